@@ -1,0 +1,49 @@
+// One company as one line of the CSV file.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+inline constexpr std::size_t kColumnCount = 49;
+inline constexpr std::size_t kFirstPermitColumn = 18;
+inline constexpr std::size_t kPermitColumnCount = 29;
+inline constexpr std::size_t kOfficePageUrlColumn = 47;
+inline constexpr std::size_t kDetailPageUrlColumn = 48;
+
+// 49 code page 932 texts in column order.
+using CompanyRecord = std::array<std::string, kColumnCount>;
+
+// The 49 quoted column names joined by commas, without a line end.
+const std::string& CsvHeaderLine();
+
+// One CSV line without its line end: every field quoted, a quote inside a
+// field doubled.
+std::string FormatCompanyLine(const CompanyRecord& record);
+
+// The CSV file of one run. Lines end in CR LF and reach the disk as they are
+// written, so an interrupted run leaves only whole lines.
+class CsvFile {
+ public:
+  CsvFile() = default;
+  ~CsvFile();
+  CsvFile(const CsvFile&) = delete;
+  CsvFile& operator=(const CsvFile&) = delete;
+
+  // Creates or empties the file; false when it cannot be created.
+  bool Create(const std::filesystem::path& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  // Writes one line and its CR LF; false when the write failed.
+  bool WriteLine(std::string_view line);
+  // Closes the file; false when the last bytes could not be written.
+  bool Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace orvane
