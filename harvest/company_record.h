@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,14 +35,15 @@ class CsvFile {
 
   // Creates or empties the file; false when it cannot be created.
   bool Create(const std::filesystem::path& path);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   // Writes one line and its CR LF; false when the write failed.
   bool WriteLine(std::string_view line);
   // Closes the file; false when the last bytes could not be written.
   bool Close();
 
  private:
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::size_t written_ = 0;  // Bytes of whole lines in the file.
 };
 
 }  // namespace orvane

@@ -15,6 +15,7 @@ enum HarvestResult : int {
   kServiceFailed = 2,       // The failure page, or a fetch that finally failed.
   kCsvNotCreated = 3,       // The CSV file could not be created; no search ran.
   kCsvWriteFailed = 4,      // Writing the CSV file failed; the run stopped.
+  kRunFailed = 5,           // An unexpected error stopped the run.
 };
 
 class HarvestHost {

@@ -57,7 +57,7 @@ class TMyThread : public TThread {
  private:
   void RunSearches();
   bool StopTest() const;
-  void RunOneSearch(int areaCode, int categoryIndex, std::string_view keyword);
+  std::string MakeSearchQuery(int areaCode, int categoryIndex, std::string_view keyword) const;
   void ReadResultList(const std::string& query);
   void ReadCompany(std::string licenceNo, std::string officeName, std::string authority);
   void WriteCompanyLine(const CompanyRecord& record);
@@ -68,6 +68,12 @@ class TMyThread : public TThread {
   void SyncFinish();
 
   std::filesystem::path TempFilePath() const;
+  // Each fetch first removes the temporary file, so that a failed fetch can
+  // never leave the previous page there for the readers.
+  FetchResult PostToTempFile(const std::string& body);
+  FetchResult GetToTempFile(const std::string& url);
+  // The pause after a fetch; false when a stop request cut it short.
+  bool PauseAfterFetch();
 
   HarvestHost& host_;
   const SelectionSnapshot selection_;

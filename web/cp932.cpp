@@ -81,6 +81,14 @@ ConvertedText Utf8ToCp932(std::string_view utf8) {
   return result;
 }
 
+std::string Cp932Literal(std::string_view utf8) {
+  ConvertedText converted = Utf8ToCp932(utf8);
+  if (!converted.lossless) {
+    throw std::logic_error("text not representable in code page 932: " + std::string(utf8));
+  }
+  return std::move(converted.text);
+}
+
 std::string CodePointToUtf8(std::uint32_t code) {
   std::string out;
   if (code < 0x80) {

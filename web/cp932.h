@@ -19,6 +19,11 @@ struct ConvertedText {
 ConvertedText Cp932ToUtf8(std::string_view cp932);
 ConvertedText Utf8ToCp932(std::string_view utf8);
 
+// Code page 932 form of a text that the program itself holds in UTF-8
+// (captions, fixed values, labels). Throws std::logic_error when the text
+// has a character that code page 932 lacks, which is a fault in the program.
+std::string Cp932Literal(std::string_view utf8);
+
 // UTF-8 bytes of one Unicode code point (no check for surrogates).
 std::string CodePointToUtf8(std::uint32_t code);
 

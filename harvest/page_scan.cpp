@@ -1,0 +1,222 @@
+#include "page_scan.h"
+
+#include <array>
+
+#include "web/byte_text.h"
+#include "web/cp932.h"
+#include "web/html_text.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kPermitRowWindow = 65;        // Lines below the permit row.
+constexpr int kOfficeAddressFirst = 2;      // Address line window below an office row.
+constexpr int kOfficeAddressLast = 20;
+constexpr int kOfficePhoneOffset = 4;
+constexpr int kOfficePermitsOffset = 40;
+
+// The fixed texts of the pages, in code page 932.
+struct PageTexts {
+  std::string hits = Cp932Literal("件");
+  std::string colon = Cp932Literal("：");
+  std::string generalPermit = Cp932Literal("一般建設業");
+  std::string specificPermit = Cp932Literal("特定建設業");
+};
+
+const PageTexts& Texts() {
+  static const PageTexts texts;
+  return texts;
+}
+
+const std::array<std::string, 10>& LabelTable() {
+  static const std::array<std::string, 10> labels = {
+      Cp932Literal("許可番号"),
+      Cp932Literal("商号又は名称"),
+      Cp932Literal("代表者の氏名"),
+      Cp932Literal("主たる営業所の所在地"),
+      Cp932Literal("電話番号"),
+      Cp932Literal("法人・個人区分"),
+      Cp932Literal("資本金額"),
+      Cp932Literal("建設業以外の兼業の有無"),
+      Cp932Literal("許可の有効期間"),
+      Cp932Literal("許可条件"),
+  };
+  return labels;
+}
+
+// Bytes a..b (1-based) of `text` equal `marker`.
+bool At(std::string_view text, int from, std::string_view marker) {
+  return Copy(text, from, static_cast<int>(marker.size())) == marker;
+}
+
+bool Contains(std::string_view text, std::string_view needle) { return Pos(needle, text) > 0; }
+
+// A permit cell: "1" and "2" set the trade's column, anything else leaves
+// it as it is.
+void ReadPermitCell(std::string_view trimmedCell, CompanyRecord& record, std::size_t trade) {
+  const std::string value = Trim(StripTags(trimmedCell));
+  if (value == "1") {
+    record[kFirstPermitColumn + trade] = Texts().generalPermit;
+  } else if (value == "2") {
+    record[kFirstPermitColumn + trade] = Texts().specificPermit;
+  }
+}
+
+// Splits an address value at "<br />": the postal code before, the rest
+// after, joined, with full-width digits made ASCII. Needs two parts.
+void ReadAddress(std::string_view value, CompanyRecord& record) {
+  std::vector<std::string> parts;
+  SplitByDelimiter(value, "<br />", parts);
+  if (parts.size() < 2) return;
+  record[10] = StripTags(parts[0]);
+  std::string rest;
+  for (std::size_t i = 1; i < parts.size(); ++i) rest += StripTags(parts[i]);
+  record[11] = Trim(ToHalfWidthDigits(rest));
+}
+
+}  // namespace
+
+const std::string& LineAt(const PageLines& lines, std::size_t index) {
+  static const std::string empty;
+  return index < lines.size() ? lines[index] : empty;
+}
+
+HitCountScan ScanHitCount(const PageLines& lines) {
+  HitCountScan scan;
+  for (const auto& line : lines) {
+    const std::string t = Trim(line);
+    if (At(t, 2, "p s")) {
+      if (!Contains(line, Texts().hits)) continue;
+      const std::string s = Trim(StripTags(t));
+      const std::size_t colon = Pos(Texts().colon, s);
+      if (colon == 0) break;
+      const std::string count =
+          ReplaceAllIgnoreCase(s.substr(colon - 1 + Texts().colon.size()), Texts().hits, "");
+      scan.hitCount = StrToIntDef(count, -1);
+      break;
+    }
+    if (At(t, 2, "H2") && Contains(line, "Failure")) {
+      scan.failurePage = true;
+      break;
+    }
+  }
+  return scan;
+}
+
+RowScanEnd ScanResultRows(const PageLines& lines, const std::function<void(const ResultRow&)>& onRow,
+                          const std::function<bool()>& shouldEnd) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string t = Trim(lines[i]);
+    if (At(t, 1, "<tr")) {
+      const std::string licenceLine = Trim(LineAt(lines, i + 4));
+      const std::size_t quote = Pos("'", licenceLine);
+      // A row needs all of its lines; one cut off by the end of the page is
+      // passed over.
+      if (i + 6 < lines.size() && At(Trim(lines[i + 1]), 1, "<td") && quote > 0) {
+        ResultRow row;
+        row.licenceNo = Copy(licenceLine, static_cast<int>(quote) + 1, 8);
+        row.officeName = StripTags(Trim(lines[i + 6]));
+        row.authority = StripTags(Trim(lines[i + 2]));
+        onRow(row);
+      }
+    } else if (At(t, 2, "H2") && Contains(lines[i], "Failure")) {
+      return RowScanEnd::FailurePage;
+    }
+    if (shouldEnd()) return RowScanEnd::Ended;
+  }
+  return RowScanEnd::PageDone;
+}
+
+int FindLabel(std::string_view label) {
+  const auto& labels = LabelTable();
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    if (SameText(label, labels[k])) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopCheck& stop) {
+  bool permitRowRead = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string t = Trim(lines[i]);
+    if (At(t, 2, "th")) {
+      const int k = FindLabel(StripTags(t));
+      if (k >= 0) {
+        const std::string value = Trim(LineAt(lines, i + 1));
+        if (k == 0) {
+          record[3] = StripTags(value);
+        } else if (k == 1 || k == 2) {
+          std::vector<std::string> parts;
+          SplitByDelimiter(value, "</p>", parts);
+          if (parts.size() >= 2) {
+            record[static_cast<std::size_t>(2 * k + 3)] = StripTags(parts[1]);
+            record[static_cast<std::size_t>(2 * k + 4)] = StripTags(parts[0]);
+          }
+        } else if (k == 3) {
+          ReadAddress(value, record);
+        } else {
+          record[static_cast<std::size_t>(k + 8)] = StripTags(value);
+        }
+      }
+    } else if (At(t, 2, "tr") && Contains(lines[i], "re_summ_odd")) {
+      if (permitRowRead) return true;  // A second permit row ends the page.
+      std::size_t trade = 0;
+      for (int d = 1; d <= kPermitRowWindow && trade < kPermitColumnCount; ++d) {
+        if (stop()) return false;
+        const std::string cell = Trim(LineAt(lines, i + static_cast<std::size_t>(d)));
+        if (At(cell, 2, "/tr")) break;
+        if (At(cell, 2, "td>")) ReadPermitCell(cell, record, trade++);
+      }
+      permitRowRead = true;
+    }
+    if (stop()) return false;
+  }
+  return true;
+}
+
+namespace {
+
+void ReadOfficeRow(const PageLines& lines, std::size_t row, CompanyRecord& record,
+                   const StopCheck& stop, bool& cutShort) {
+  for (int d = kOfficeAddressFirst; d <= kOfficeAddressLast; ++d) {
+    const std::string& line = LineAt(lines, row + static_cast<std::size_t>(d));
+    if (Contains(line, "<br />")) {
+      ReadAddress(Trim(line), record);
+      break;
+    }
+  }
+  record[12] = StripTags(Trim(LineAt(lines, row + kOfficePhoneOffset)));
+
+  std::size_t trade = 0;
+  bool whiteRow = false;
+  for (std::size_t at = row + kOfficePermitsOffset; at + 1 < lines.size(); ++at) {
+    const std::string t = Trim(lines[at]);
+    if (t == "</table>" || trade >= kPermitColumnCount) break;
+    if (At(t, 1, "<tr") && Contains(lines[at], "#ffffff")) whiteRow = true;
+    if (whiteRow && At(t, 2, "td>")) ReadPermitCell(t, record, trade++);
+    if (stop()) {
+      cutShort = true;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool ScanOfficePage(const PageLines& lines, std::string_view officeName, CompanyRecord& record,
+                    const StopCheck& stop) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (At(Trim(lines[i]), 2, "tr>")) {
+      const std::string name = StripTags(Trim(LineAt(lines, i + 1)));
+      if (!name.empty() && name == officeName) {
+        bool cutShort = false;
+        ReadOfficeRow(lines, i, record, stop, cutShort);
+        return !cutShort;
+      }
+    }
+    if (stop()) return false;
+  }
+  return true;
+}
+
+}  // namespace orvane

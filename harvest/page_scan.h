@@ -1,0 +1,53 @@
+// Reading values out of the service's pages, line by line, from fixed
+// positions below marker lines. No network and no thread state here, so
+// every scan can be tested and fuzzed on its own.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harvest/company_record.h"
+
+namespace orvane {
+
+using PageLines = std::vector<std::string>;
+// Polled at the points where a scan may be cut short; true means stop.
+using StopCheck = std::function<bool()>;
+
+// Line `index` of the page; a line past the end reads as empty.
+const std::string& LineAt(const PageLines& lines, std::size_t index);
+
+struct HitCountScan {
+  int hitCount = 0;
+  bool failurePage = false;
+};
+// The reported number of hits, or the service's failure page.
+HitCountScan ScanHitCount(const PageLines& lines);
+
+struct ResultRow {
+  std::string licenceNo;
+  std::string officeName;
+  std::string authority;
+};
+
+enum class RowScanEnd { PageDone, Ended, FailurePage };
+// Walks the result rows of one page. `onRow` reads one row; `shouldEnd` is
+// asked after every line that did not end the scan.
+RowScanEnd ScanResultRows(const PageLines& lines, const std::function<void(const ResultRow&)>& onRow,
+                          const std::function<bool()>& shouldEnd);
+
+// Index of a row label of the detail page in the label table, or -1.
+int FindLabel(std::string_view label);
+
+// Fills the record from the company's detail page. False when `stop` cut
+// the scan short.
+bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopCheck& stop);
+
+// Replaces address, telephone and permits from the office's row of the
+// office page, found by `officeName`. False when `stop` cut the scan short.
+bool ScanOfficePage(const PageLines& lines, std::string_view officeName, CompanyRecord& record,
+                    const StopCheck& stop);
+
+}  // namespace orvane

@@ -1,0 +1,55 @@
+// The page fetcher on libcurl.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "page_fetcher.h"
+#include "service_settings.h"
+#include "stop_token.h"
+
+namespace orvane {
+
+struct FetchPolicy {
+  // Waits before the second and third attempt of a fetch that got no
+  // response, timed out, or got a status of 500 or above.
+  std::vector<std::chrono::milliseconds> retryDelays{std::chrono::seconds(2),
+                                                     std::chrono::seconds(5)};
+  std::chrono::seconds connectTimeout{20};
+  // A transfer that moves less than one byte per second for this long is
+  // abandoned.
+  std::chrono::seconds stallTimeout{60};
+  // Off only to measure what keeping connections open saves.
+  bool reuseConnections = true;
+};
+
+// Fetches pages over HTTPS. Cookies, DNS answers, TLS sessions and open
+// connections are kept for the life of the process and shared by every
+// fetcher, so the service sees one browser session.
+class CurlPageFetcher : public PageFetcher {
+ public:
+  // `stop`, when given, aborts a transfer in flight and cuts a retry wait
+  // short.
+  explicit CurlPageFetcher(ServiceSettings settings, const StopToken* stop = nullptr,
+                           FetchPolicy policy = {});
+
+  // The POST goes through the proxy that the environment names; HTTP/1.0,
+  // form content type, a fixed browser identification.
+  FetchResult PostFormToFile(const std::string& body, const std::filesystem::path& file,
+                             const std::string& path, const std::string& referrer) override;
+  // The GET never uses a proxy and identifies itself with the next row of
+  // the browser rotation, drawn before anything else happens.
+  FetchResult GetUrlToFile(const std::string& url, const std::filesystem::path& file) override;
+
+ private:
+  struct Request;
+  FetchResult Fetch(const Request& request, const std::filesystem::path& file);
+
+  ServiceSettings settings_;
+  const StopToken* stop_;
+  FetchPolicy policy_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,40 @@
+// Where a response body goes: the file is created (or emptied) only when
+// the first bytes arrive, so a fetch that gets no response leaves it as it
+// was.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+
+namespace orvane {
+
+class ResponseFile {
+ public:
+  // The body is stored in reads of this many bytes, each cut at its first
+  // zero byte.
+  static constexpr std::size_t kChunkSize = 1000;
+
+  explicit ResponseFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~ResponseFile() { Close(); }
+  ResponseFile(const ResponseFile&) = delete;
+  ResponseFile& operator=(const ResponseFile&) = delete;
+
+  // Stores body bytes; false when the file cannot be created or written.
+  bool Append(const char* data, std::size_t size);
+  // Creates the (empty) file if no byte has arrived yet.
+  void EnsureCreated() { Open(); }
+  // Closes the file; false when creating or writing it failed.
+  bool Close();
+
+ private:
+  bool Open();
+
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+  std::size_t chunkFill_ = 0;   // Bytes of the current chunk seen so far.
+  bool chunkCut_ = false;       // A zero byte ended the current chunk.
+};
+
+}  // namespace orvane
