@@ -69,8 +69,7 @@ bool ValidName(std::string_view name) { return !name.empty() && Trim(name) == na
 
 IniDocument::IniDocument(std::string_view text) : lines_(SplitIniLines(text)) {}
 
-std::optional<IniDocument::SectionRange> IniDocument::FindSection(
-    std::string_view section) const {
+std::optional<IniDocument::SectionRange> IniDocument::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const auto name = SectionName(lines_[i]);
     if (!name || !SameText(*name, section)) continue;
@@ -90,8 +89,7 @@ std::optional<std::size_t> IniDocument::FindEntry(const SectionRange& range,
   return std::nullopt;
 }
 
-std::optional<std::string> IniDocument::Find(std::string_view section,
-                                             std::string_view key) const {
+std::optional<std::string> IniDocument::Find(std::string_view section, std::string_view key) const {
   const auto range = FindSection(section);
   if (!range) return std::nullopt;
   const auto line = FindEntry(*range, key);
@@ -113,8 +111,8 @@ std::int32_t IniDocument::ReadInteger(std::string_view section, std::string_view
 bool IniDocument::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
   if (!ValidName(section) || !ValidName(key) || HasLineBreak(section) || HasLineBreak(key) ||
-      HasLineBreak(value) || Pos("]", section) != 0 || Pos("=", key) != 0 ||
-      key.front() == ';' || key.front() == '[') {
+      HasLineBreak(value) || Pos("]", section) != 0 || Pos("=", key) != 0 || key.front() == ';' ||
+      key.front() == '[') {
     return false;
   }
   const auto range = FindSection(section);
@@ -150,8 +148,7 @@ std::string IniDocument::Text() const {
 IniFile::IniFile(std::filesystem::path path)
     : path_(std::move(path)), document_(ReadWholeFile(path_)) {}
 
-bool IniFile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) {
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   IniDocument changed = document_;
   if (!changed.WriteString(section, key, value)) return false;
   // Written in place rather than replaced through a new file, so that a
