@@ -31,6 +31,13 @@ TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot 
   if (!createSuspended) Resume();
 }
 
+TMyThread::~TMyThread() {
+  // An owned run is stopped and joined before its members go; a
+  // self-deleting one is already past Execute here.
+  Terminate();
+  WaitFor();
+}
+
 void TMyThread::Execute() {
   host_.FThreadRunning = true;
   host_.FHarvestResult = kNothingWritten;

@@ -33,6 +33,7 @@ class TMyThread : public TThread {
 
   TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot selection,
             HarvestSetup setup);
+  ~TMyThread() override;
 
   // State of the run, read by the notifications and by tests.
   int DispCount = 0;

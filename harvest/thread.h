@@ -17,6 +17,8 @@ class TThread {
   using Dispatcher = std::function<void(const std::function<void()>&)>;
 
   explicit TThread(bool createSuspended);
+  // A thread that is not self-deleting must have finished (Terminate, then
+  // WaitFor, in the derived class's destructor) before this runs.
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;

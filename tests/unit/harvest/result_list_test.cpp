@@ -1,0 +1,136 @@
+// Reading the result lists of a search: hit counts, paging, the failure
+// page, failed fetches and stop requests.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "reader_run.h"
+#include "selections.h"
+
+namespace orvane {
+namespace {
+
+using test::NumberedRows;
+using test::ReaderRun;
+
+std::vector<std::string> Licences(const ReaderRun& run) {
+  std::vector<std::string> licences;
+  for (const auto& line : run.Lines()) licences.push_back(line.at(0));
+  return licences;
+}
+
+std::vector<std::string> Expected(int first, int last) {
+  std::vector<std::string> licences;
+  for (const auto& row : NumberedRows(last)) licences.push_back(row.licence);
+  return {licences.begin() + first - 1, licences.end()};
+}
+
+TEST(ReadResultList, ReadsEveryPageOfTheReportedHits) {
+  struct Row {
+    std::string name;
+    int rows, reported, posts, read;
+    std::string lastStatus;
+  };
+  const Row rows[] = {
+      {"one page", 25, -1, 1, 25, "25/25件"},
+      {"three pages", 120, -1, 3, 120, "120/120件"},
+      {"exactly one full page", 50, -1, 1, 50, "50/50件"},
+      {"pages run out before the hits", 60, 120, 3, 60, "60/120件"},
+      {"a page without rows ends the search", 50, 120, 2, 50, "50/120件"},
+      {"fewer hits than rows", 5, 3, 1, 3, "3/3件"},
+      {"no hits", 5, 0, 1, 0, "0/0件"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ReaderRun run;
+    run.service.rows = NumberedRows(row.rows);
+    run.service.reportedHits = row.reported;
+    run.Execute(test::Prefectures({12}, {0}));
+    const auto posts = run.fetcher->Posts();
+    ASSERT_EQ(posts.size(), static_cast<std::size_t>(row.posts));
+    for (std::size_t p = 1; p < posts.size(); ++p) {
+      const std::string n = std::to_string(p + 1);
+      EXPECT_EQ(posts[p].rfind("CMD=selectPage&sv_pageListNo1=" + n, 0), 0u);
+    }
+    EXPECT_EQ(Licences(run), row.read ? Expected(1, row.read) : std::vector<std::string>{});
+    ASSERT_FALSE(run.host.Statuses().empty());
+    const std::string last = run.host.Statuses().back();
+    EXPECT_EQ(last.substr(last.size() - row.lastStatus.size()), row.lastStatus);
+    EXPECT_EQ(run.host.Statuses().size(), std::max<std::size_t>(1, row.read));
+  }
+}
+
+TEST(ReadResultList, AFailureLineAmongTheRowsStopsTheRun) {
+  ReaderRun run;
+  const auto rows = NumberedRows(2);
+  const std::string page = "<p s>検索結果：2件</p>\n" + test::FakeService::ResultRowHtml(rows[0]) +
+                           "<H2>Failure</H2>\n" + test::FakeService::ResultRowHtml(rows[1]);
+  run.fetcher = std::make_shared<test::FakeFetcher>([&](const test::FakeRequest& request) {
+    test::FakeResponse response;
+    if (request.post) response.body = test::Sj(page);
+    return response;
+  });
+  run.Execute(test::Prefectures({12, 13}, {0}));
+  EXPECT_EQ(Licences(run), Expected(1, 1));
+  EXPECT_EQ(run.host.FHarvestResult, kServiceFailed);
+  EXPECT_EQ(run.host.Statuses().size(), 1u);  // None after the failure line.
+  EXPECT_EQ(run.fetcher->Posts().size(), 1u);
+}
+
+TEST(ReadResultList, AFetchThatFinallyFailsEndsTheRunAsAServiceFailure) {
+  ReaderRun run;
+  run.service.rows = NumberedRows(3);
+  run.service.failingGets["https://svc.test/TAKKEN/ksGaiyo.do?sv_licenseNo=13000002"] =
+      FetchOutcome::Failed;
+  run.Execute(test::Prefectures({12, 13}, {0}));
+  EXPECT_EQ(Licences(run), Expected(1, 1));
+  EXPECT_EQ(run.host.FHarvestResult, kServiceFailed);
+  EXPECT_EQ(run.fetcher->Posts().size(), 1u);  // No second search.
+
+  ReaderRun failingSearch;
+  failingSearch.fetcher = std::make_shared<test::FakeFetcher>([](const test::FakeRequest& r) {
+    test::FakeResponse response;
+    if (r.post) response.outcome = FetchOutcome::Failed;
+    return response;
+  });
+  failingSearch.Execute(test::Prefectures({12, 13}, {0}));
+  EXPECT_EQ(failingSearch.host.FHarvestResult, kServiceFailed);
+  EXPECT_EQ(failingSearch.fetcher->Posts().size(), 1u);
+  EXPECT_EQ(failingSearch.host.Statuses(), std::vector<std::string>{"東京都 : （一般）土木工事業 - 0/0件"});
+}
+
+TEST(ReadResultList, AStopRequestFinishesTheRowInHandWithoutWritingIt) {
+  ReaderRun run;
+  run.service.rows = NumberedRows(4);
+  for (const auto& row : run.service.rows) {
+    run.service.detailPages[row.licence] = test::FakeService::DetailPage("会社" + row.licence);
+  }
+  run.onRequest = [&](const test::FakeRequest& request) {
+    if (request.target.find("13000002") != std::string::npos) run.thread->Terminate();
+  };
+  run.Execute(test::Prefectures({12, 13}, {0}));
+  EXPECT_EQ(Licences(run), Expected(1, 1));  // The second company was cut short.
+  EXPECT_EQ(run.host.FHarvestResult, kCompaniesWritten);
+  EXPECT_EQ(run.fetcher->Posts().size(), 1u);
+  EXPECT_EQ(run.host.Events().back(), "finish");
+  EXPECT_EQ(run.host.Statuses().back(), "東京都 : （一般）土木工事業 - 2/4件");
+}
+
+TEST(ReadResultList, AFailedFetchNeverLeavesThePreviousPageToBeRead) {
+  ReaderRun run;
+  run.service.rows = NumberedRows(2);
+  run.service.detailPages["13000001"] = test::FakeService::DetailPage("最初の会社");
+  run.fetcher = std::make_shared<test::FakeFetcher>([&](const test::FakeRequest& request) {
+    test::FakeResponse response = run.service(request);
+    // The second company's page "arrives" without a file being written.
+    if (request.target.find("13000002") != std::string::npos) response.writeFile = false;
+    return response;
+  });
+  run.Execute(test::Prefectures({12}, {0}));
+  const auto lines = run.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].at(5), "最初の会社");
+  EXPECT_EQ(lines[1].at(5), "");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,154 @@
+// Which searches a run sends for a selection, in which order, with which
+// labels, and how the run ends.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "harvest/my_thread.h"
+#include "harvest/search_query.h"
+#include "selections.h"
+#include "web/text_file.h"
+
+namespace orvane {
+namespace {
+
+using test::FakeFetcher;
+using test::FakeResponse;
+using test::RecordingHost;
+using test::Sj;
+using testing::ElementsAreArray;
+
+struct PlanRun {
+  test::Sandbox sandbox;
+  RecordingHost host;
+  std::shared_ptr<FakeFetcher> fetcher;
+
+  explicit PlanRun(FakeFetcher::Handler handler = {})
+      : fetcher(std::make_shared<FakeFetcher>(std::move(handler))) {
+    host.FSaveFileName = (sandbox.Dir() / "out.csv").string();
+  }
+
+  std::unique_ptr<TMyThread> Make(SelectionSnapshot selection) {
+    HarvestSetup setup;
+    setup.service.host = "standin.invalid";
+    setup.appDir = sandbox.Dir();
+    setup.fetcher = fetcher;
+    setup.pauser = std::make_shared<test::NoPause>();
+    return std::make_unique<TMyThread>(true, host, std::move(selection), setup);
+  }
+
+  void Execute(SelectionSnapshot selection) { Make(std::move(selection))->RunForTest(); }
+};
+
+struct Search {
+  int area, category;
+  std::string keyword;  // UTF-8.
+};
+
+struct PlanCase {
+  std::string name;
+  SelectionSnapshot selection;
+  std::vector<Search> searches;
+  std::vector<std::string> statuses;
+};
+
+TEST(RunPlan, SearchesAndLabelsFollowTheSelection) {
+  const std::vector<std::string> tokyoCities = {"千代田区", "中央区", "港区"};
+  const PlanCase cases[] = {
+      {"all areas, all categories", test::Prefectures({}, {}, true, true),
+       {{-1, -1, ""}}, {"全都道府県 : 全業種 - 0/0件"}},
+      {"all areas, one category", test::Prefectures({}, {3}, true),
+       {{-1, 3, ""}}, {"全都道府県 : （特定）建築工事業 - 0/0件"}},
+      {"one area, all categories", test::Prefectures({12}, {}, false, true),
+       {{13, -1, ""}}, {"東京都 : 全業種 - 0/0件"}},
+      {"two areas by two categories", test::Prefectures({12, 0}, {3, 1}),
+       {{1, 1, ""}, {1, 3, ""}, {13, 1, ""}, {13, 3, ""}},
+       {"北海道 : （特定）土木工事業 - 0/0件", "北海道 : （特定）建築工事業 - 0/0件",
+        "東京都 : （特定）土木工事業 - 0/0件", "東京都 : （特定）建築工事業 - 0/0件"}},
+      {"some cities, all categories", test::Cities(13, tokyoCities, {0, 2}, {}, true),
+       {{13, -1, "千代田区"}, {13, -1, "港区"}},
+       {"東京都千代田区 : 全業種 - 0/0件", "東京都港区 : 全業種 - 0/0件"}},
+      {"all cities, one category", test::Cities(13, tokyoCities, {0, 1, 2}, {0}),
+       {{13, 0, ""}}, {"東京都 : （一般）土木工事業 - 0/0件"}},
+      {"some cities by one category", test::Cities(13, tokyoCities, {1}, {57}),
+       {{13, 57, "中央区"}}, {"東京都中央区 : （特定）解体工事業 - 0/0件"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanRun run;
+    run.Execute(c.selection);
+
+    std::vector<std::string> expectedPosts;
+    std::vector<std::string> expectedEvents = {"init " + std::to_string(c.searches.size())};
+    for (std::size_t i = 0; i < c.searches.size(); ++i) {
+      const auto& s = c.searches[i];
+      expectedPosts.push_back(
+          MakeResultPageBody(MakeSearchQuery(s.area, s.category, Sj(s.keyword), kPageSize), 1));
+      expectedEvents.push_back("step");
+      expectedEvents.push_back("status " + c.statuses[i]);
+    }
+    expectedEvents.push_back("finish");
+    EXPECT_THAT(run.fetcher->Posts(), ElementsAreArray(expectedPosts));
+    EXPECT_THAT(run.host.Events(), ElementsAreArray(expectedEvents));
+    EXPECT_EQ(run.host.FHarvestResult, kNothingWritten);
+    EXPECT_FALSE(run.host.FThreadRunning);
+    // The header alone, and the warm-up fetch of the search form first.
+    EXPECT_EQ(ReadWholeFile(run.host.FSaveFileName), CsvHeaderLine() + "\r\n");
+    ASSERT_FALSE(run.fetcher->Requests().empty());
+    EXPECT_EQ(run.fetcher->Requests().front().target,
+              "https://standin.invalid/TAKKEN/kensetuKensaku.do?outPutKbn=1");
+  }
+}
+
+TEST(RunPlan, AStopRequestEndsThePlanAfterTheSearchInHand) {
+  // Five categories for one area: the request arrives during search k.
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE(k);
+    TMyThread* thread = nullptr;
+    int posts = 0;
+    PlanRun run([&](const test::FakeRequest& request) {
+      if (request.post && ++posts == k) thread->Terminate();
+      return FakeResponse{};
+    });
+    auto owned = run.Make(test::Prefectures({0}, {0, 1, 2, 3, 4}));
+    thread = owned.get();
+    thread->RunForTest();
+    EXPECT_EQ(run.fetcher->Posts().size(), static_cast<std::size_t>(k));
+    EXPECT_EQ(run.host.Events().back(), "finish");
+  }
+}
+
+TEST(RunPlan, AFailurePageEndsTheRun) {
+  int posts = 0;
+  PlanRun run([&](const test::FakeRequest& request) {
+    FakeResponse response;
+    if (request.post && ++posts == 2) response.body = "<html>\n<H2>Failure</H2>\n";
+    return response;
+  });
+  std::ofstream(run.sandbox.TempFile()) << "left over";
+  run.Execute(test::Prefectures({0, 1, 2, 3, 4}, {}, false, true));
+  EXPECT_EQ(run.fetcher->Posts().size(), 2u);
+  EXPECT_EQ(run.host.FHarvestResult, kServiceFailed);
+  EXPECT_EQ(ReadWholeFile(run.host.FSaveFileName), CsvHeaderLine() + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(run.sandbox.TempFile()));
+  EXPECT_EQ(run.host.Events().back(), "finish");
+}
+
+TEST(RunPlan, ACsvFileThatCannotBeWrittenEndsTheRunAtOnce) {
+  struct Row {
+    std::string path;
+    int result;
+  };
+  const Row rows[] = {{"/nonexistent-folder/out.csv", kCsvNotCreated}, {"/dev/full", kCsvWriteFailed}};
+  for (const auto& row : rows) {
+    PlanRun run;
+    run.host.FSaveFileName = row.path;
+    run.Execute(test::Prefectures({0}, {0}));
+    EXPECT_EQ(run.host.FHarvestResult, row.result) << row.path;
+    EXPECT_TRUE(run.fetcher->Requests().empty());
+    EXPECT_THAT(run.host.Events(), ElementsAreArray({"finish"}));
+  }
+}
+
+}  // namespace
+}  // namespace orvane
