@@ -98,17 +98,23 @@ std::string FormatCompanyLine(const CompanyRecord& record) {
 
 CsvFile::~CsvFile() { Close(); }
 
-bool CsvFile::Create(const std::filesystem::path& path) {
+bool CsvFile::Create(const std::filesystem::path& path, CsvEncoding encoding) {
   Close();
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   written_ = 0;
-  return fd_ >= 0;
+  encoding_ = encoding;
+  if (fd_ < 0) return false;
+  return encoding_ != CsvEncoding::Utf8Bom || WriteBytes("\xEF\xBB\xBF");
 }
 
 bool CsvFile::WriteLine(std::string_view line) {
   if (fd_ < 0) return false;
-  std::string bytes(line);
+  std::string bytes = encoding_ == CsvEncoding::Utf8Bom ? Cp932ToUtf8(line).text : std::string(line);
   bytes += "\r\n";
+  return WriteBytes(std::move(bytes));
+}
+
+bool CsvFile::WriteBytes(std::string bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -24,6 +24,11 @@ const std::string& CsvHeaderLine();
 // field doubled.
 std::string FormatCompanyLine(const CompanyRecord& record);
 
+enum class CsvEncoding {
+  Cp932,    // The bytes as read, code page 932, no byte-order mark.
+  Utf8Bom,  // The same text in UTF-8 after a byte-order mark.
+};
+
 // The CSV file of one run. Lines end in CR LF and reach the disk as they are
 // written, so an interrupted run leaves only whole lines.
 class CsvFile {
@@ -34,7 +39,7 @@ class CsvFile {
   CsvFile& operator=(const CsvFile&) = delete;
 
   // Creates or empties the file; false when it cannot be created.
-  bool Create(const std::filesystem::path& path);
+  bool Create(const std::filesystem::path& path, CsvEncoding encoding = CsvEncoding::Cp932);
   bool IsOpen() const { return fd_ >= 0; }
   // Writes one line and its CR LF; false when the write failed.
   bool WriteLine(std::string_view line);
@@ -42,7 +47,10 @@ class CsvFile {
   bool Close();
 
  private:
+  bool WriteBytes(std::string bytes);
+
   int fd_ = -1;
+  CsvEncoding encoding_ = CsvEncoding::Cp932;
   std::size_t written_ = 0;  // Bytes of whole lines in the file.
 };
 

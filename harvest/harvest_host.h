@@ -41,6 +41,8 @@ class HarvestHost {
   virtual void ShowStatus(const std::string& text) = 0;
   // The run is over (FThreadRunning is already false).
   virtual void Finish() = 0;
+  // A company line reached the file. Called on the worker's own thread.
+  virtual void CompanyWritten() {}
 };
 
 }  // namespace orvane

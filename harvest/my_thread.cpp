@@ -58,7 +58,7 @@ void TMyThread::Execute() {
 bool TMyThread::StopTest() const { return host_.FHarvestResult > 1 || Terminated(); }
 
 void TMyThread::RunSearches() {
-  if (!csv_.Create(host_.FSaveFileName)) {
+  if (!csv_.Create(host_.FSaveFileName, setup_.csvEncoding)) {
     host_.FHarvestResult = kCsvNotCreated;
     return;
   }
@@ -159,8 +159,12 @@ std::string TMyThread::StatusText() const {
 }
 
 void TMyThread::WriteCompanyLine(const CompanyRecord& record) {
-  host_.FHarvestResult =
-      csv_.WriteLine(FormatCompanyLine(record)) ? kCompaniesWritten : kCsvWriteFailed;
+  if (!csv_.WriteLine(FormatCompanyLine(record))) {
+    host_.FHarvestResult = kCsvWriteFailed;
+    return;
+  }
+  host_.FHarvestResult = kCompaniesWritten;
+  host_.CompanyWritten();
 }
 
 std::filesystem::path TMyThread::TempFilePath() const { return setup_.appDir / TempFileName; }

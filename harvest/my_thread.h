@@ -25,6 +25,7 @@ struct HarvestSetup {
   // Seams for tests; when null the run uses libcurl and real pauses.
   std::shared_ptr<PageFetcher> fetcher;
   std::shared_ptr<Pauser> pauser;
+  CsvEncoding csvEncoding = CsvEncoding::Cp932;
 };
 
 class TMyThread : public TThread {
