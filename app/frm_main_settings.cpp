@@ -1,0 +1,81 @@
+// The selection carried from one start of the program to the next, in the
+// [Config] section of db/vux.ini (code page 932):
+//   Category  one "1" or "0" per category, in list order
+//   Area      the same for the area list as it stood when saved
+//   Areasel   the item index of the area combo
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+
+#include "app/check_list.h"
+#include "app/frm_main.h"
+#include "app/service_section.h"
+#include "web/ini_file.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kSection = "Config";
+
+// The first ticked item becomes current, or the first item.
+void MakeFirstTickedCurrent(QListWidget& list) {
+  if (list.count() == 0) return;  // A prefecture without cities.
+  const int ticked = check_list::FirstTicked(list);
+  list.setCurrentRow(ticked >= 0 ? ticked : 0);
+}
+
+}  // namespace
+
+void TFrmMain::LoadSettings() {
+  if (!std::filesystem::exists(IniPath())) {
+    lstCtgr->setCurrentRow(0);
+    lstArea->setCurrentRow(0);
+    return;
+  }
+  const IniFile ini(IniPath());
+
+  // Only items that a "1" ticked are counted, so an empty string never
+  // ticks the box of a list that has items.
+  int ticked = 0;
+  const std::string categories = ini.ReadString(kSection, "Category", "");
+  if (!categories.empty()) ticked = check_list::ApplyTickString(*lstCtgr, categories);
+  // Its handler runs: every item ticked again, and the focus to the list.
+  if (ticked == lstCtgr->count()) chkCtgr->setChecked(true);
+  MakeFirstTickedCurrent(*lstCtgr);
+
+  // The area mode comes first, so that the tick string applies to the list
+  // it was saved from. A mode past the last prefecture leaves the combo
+  // without a selection, which lists the prefectures.
+  const int areaMode = ini.ReadInteger(kSection, "Areasel", 0);
+  if (areaMode > 0) {
+    cmbArea->setCurrentIndex(areaMode < cmbArea->count() ? areaMode : -1);
+    if (!FillAreaList()) return;
+  }
+
+  ticked = 0;
+  const std::string areas = ini.ReadString(kSection, "Area", "");
+  if (!areas.empty()) ticked = check_list::ApplyTickString(*lstArea, areas);
+  if (ticked == lstArea->count()) chkArea->setChecked(true);
+  MakeFirstTickedCurrent(*lstArea);
+}
+
+bool TFrmMain::SaveSettings() {
+  // Without the db folder the selection is not kept, and that is no error.
+  if (!std::filesystem::is_directory(IniPath().parent_path())) return true;
+  IniFile ini(IniPath());
+  const bool saved = ini.WriteString(kSection, "Category", check_list::TickString(*lstCtgr)) &&
+                     ini.WriteString(kSection, "Area", check_list::TickString(*lstArea)) &&
+                     ini.WriteInteger(kSection, "Areasel", cmbArea->currentIndex());
+  if (!saved) {
+    MessageBox(QStringLiteral(u"選択内容を設定ファイルに保存できませんでした。\n") +
+                   QString::fromStdString(IniPath().string()),
+               QStringLiteral("Error"), mb::kOk | mb::kIconInformation | mb::kTopmost);
+  }
+  return saved;
+}
+
+ServiceSettings TFrmMain::ReadServiceSettings() const {
+  return ReadServiceSection(IniFile(IniPath()), AppDir());
+}
+
+}  // namespace orvane

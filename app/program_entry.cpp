@@ -1,0 +1,65 @@
+#include "program_entry.h"
+
+#include <QApplication>
+#include <exception>
+
+#include "app/frm_main.h"
+#include "app/message_box.h"
+#include "app/save_dialog.h"
+#include "app/single_instance.h"
+
+namespace orvane {
+namespace {
+
+const QString kTitle = QStringLiteral("Orvane");
+
+void ReportException(MessageBoxSeam& messageBox, const QString& message) {
+  messageBox.Show(nullptr, ExceptionReportText(message), kTitle, mb::kOk | mb::kIconError);
+}
+
+// An exception out of an event handler is reported, and the program goes
+// on with the next event.
+class TApplication final : public QApplication {
+ public:
+  TApplication(int& argc, char** argv, MessageBoxSeam& messageBox)
+      : QApplication(argc, argv), messageBox_(messageBox) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      ReportException(messageBox_, QString::fromUtf8(e.what()));
+    } catch (...) {
+      ReportException(messageBox_, QString());
+    }
+    return false;
+  }
+
+ private:
+  MessageBoxSeam& messageBox_;
+};
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  SingleInstance instance(SingleInstance::DefaultLockPath());
+  if (!instance.Held()) return 1;
+
+  QtMessageBox messageBox;
+  TApplication app(argc, argv, messageBox);
+  try {
+    QApplication::setApplicationName(kTitle);
+    QtFileDialog fileDialog;
+    TFrmMain window(QApplication::applicationDirPath(), messageBox, fileDialog);
+    window.show();
+    QApplication::exec();
+  } catch (const std::exception& e) {
+    ReportException(messageBox, QString::fromUtf8(e.what()));
+  } catch (...) {
+    ReportException(messageBox, QString());
+  }
+  instance.Release();
+  return 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,11 @@
+// The program: one running copy at a time, the window, the message loop,
+// and the report of an exception that nothing else caught.
+#pragma once
+
+namespace orvane {
+
+// Returns the exit code: 0, or 1 when another copy is running (nothing is
+// shown then).
+int RunProgram(int argc, char** argv);
+
+}  // namespace orvane

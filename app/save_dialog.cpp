@@ -1,0 +1,30 @@
+#include "save_dialog.h"
+
+#include <QFileDialog>
+#include <QWidget>
+
+namespace orvane {
+
+std::optional<QString> QtFileDialog::GetSaveFileName(QWidget* parent,
+                                                     const SaveDialogOptions& options) {
+  QFileDialog dialog(parent, options.title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(options.nameFilter);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
+  dialog.selectFile(options.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+TSaveDialog::TSaveDialog(FileDialogSeam& seam, QWidget* owner)
+    : QObject(owner), seam_(seam), owner_(owner) {}
+
+bool TSaveDialog::Execute() {
+  const std::optional<QString> chosen = seam_.GetSaveFileName(owner_, Options);
+  if (!chosen) return false;
+  Options.fileName = *chosen;
+  return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,24 @@
+#include "service_section.h"
+
+#include "web/byte_text.h"
+#include "web/cp932.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kSection = "Service";
+
+}  // namespace
+
+ServiceSettings ReadServiceSection(const IniFile& ini, const std::filesystem::path& baseDir) {
+  ServiceSettings service;
+  const std::string host = Trim(ini.ReadString(kSection, "Host", ""));
+  if (!host.empty()) service.host = host;
+  service.pauseMs = ini.ReadInteger(kSection, "PauseMs", service.pauseMs);
+  // The file is code page 932 text; file names on this system are UTF-8.
+  const std::string caFile = Cp932ToUtf8(Trim(ini.ReadString(kSection, "CaFile", ""))).text;
+  if (!caFile.empty()) service.caFile = (baseDir / caFile).string();
+  return service;
+}
+
+}  // namespace orvane

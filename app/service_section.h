@@ -1,0 +1,17 @@
+// The [Service] section of the settings file: where the search service is
+// and how long to pause after each fetch, for tests and demonstrations
+// against a stand-in. The program only reads it.
+#pragma once
+
+#include <filesystem>
+
+#include "web/ini_file.h"
+#include "web/service_settings.h"
+
+namespace orvane {
+
+// Host (host or host:port), CaFile (a PEM file; a relative path counts from
+// `baseDir`) and PauseMs. A missing or empty value keeps the default.
+ServiceSettings ReadServiceSection(const IniFile& ini, const std::filesystem::path& baseDir);
+
+}  // namespace orvane
