@@ -1,0 +1,46 @@
+// Any bytes as a result page, a detail page and an office page: the scans
+// finish, never read outside the page, and every value stays on one line.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "harvest/page_scan.h"
+#include "web/text_file.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void CheckRecord(const orvane::CompanyRecord& record) {
+  for (const auto& field : record) Check(field.find_first_of("\r\n") == std::string::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace orvane;
+  const PageLines lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+
+  (void)ScanHitCount(lines);
+  int rows = 0;
+  ScanResultRows(
+      lines,
+      [&](const ResultRow& row) {
+        ++rows;
+        Check(row.licenceNo.size() <= 8);
+      },
+      [] { return false; });
+
+  CompanyRecord detail;
+  Check(ScanDetailPage(lines, detail, [] { return false; }));
+  CheckRecord(detail);
+
+  CompanyRecord office;
+  const std::string name = lines.size() > 1 ? lines[1] : std::string();
+  Check(ScanOfficePage(lines, name, office, [] { return false; }));
+  CheckRecord(office);
+  return 0;
+}
