@@ -1,0 +1,136 @@
+#include "gui_support.h"
+
+#include <sqlite3.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QTextStream>
+#include <QtTest>
+#include <map>
+#include <stdexcept>
+
+#include "web/cp932.h"
+#include "web/text_file.h"
+
+namespace orvane::test {
+
+int RecordingMessageBox::Show(QWidget*, const QString& text, const QString& caption,
+                              unsigned flags) {
+  shown.append({text, caption, flags});
+  if (!answers.isEmpty()) return answers.takeFirst();
+  if ((flags & 0xF) != mb::kYesNo) return mb::kIdOk;
+  return (flags & 0xF00) == mb::kDefaultButton2 ? mb::kIdNo : mb::kIdYes;
+}
+
+std::optional<QString> ScriptedFileDialog::GetSaveFileName(QWidget*,
+                                                           const SaveDialogOptions& options) {
+  asked.append(options);
+  return answer;
+}
+
+Sandbox::Sandbox(Database database) {
+  if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+  if (database == Database::kNoFolder) return;
+  std::filesystem::create_directories(DbDir());
+  if (database == Database::kCopy) {
+    std::filesystem::copy_file(std::filesystem::path(ORVANE_DB_DIR) / "vux_data.db",
+                               DbDir() / "vux_data.db");
+  }
+}
+
+std::filesystem::path Sandbox::DbDir() const {
+  return std::filesystem::path(dir_.path().toStdString()) / "db";
+}
+
+void Sandbox::WriteIni(const std::string& bytes) const {
+  QFile file(QString::fromStdString(IniPath().string()));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size())) {
+    throw std::runtime_error("cannot write the settings file");
+  }
+}
+
+std::optional<std::string> Sandbox::ReadIni() const {
+  if (!std::filesystem::exists(IniPath())) return std::nullopt;
+  return ReadWholeFile(IniPath());
+}
+
+void Sandbox::DamageDatabase() const {
+  QFile file(QString::fromStdString((DbDir() / "vux_data.db").string()));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw std::runtime_error("cannot damage the database");
+  }
+  file.write(QByteArray(4096, 'x'));
+}
+
+void Sandbox::ChangeDatabase(const char* sql) const {
+  sqlite3* db = nullptr;
+  const bool ok = sqlite3_open((DbDir() / "vux_data.db").c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  if (!ok) throw std::runtime_error("cannot change the database");
+}
+
+Window::Window(const Sandbox& sandbox)
+    : form(std::make_unique<TFrmMain>(sandbox.Path(), messages, dialog)) {
+  form->show();
+  QCoreApplication::sendPostedEvents(form.get(), TFrmMain::kStartupEvent);
+}
+
+Window::~Window() = default;
+
+QListWidget& Window::List(const char* name) {
+  return *form->findChild<QListWidget*>(QString::fromLatin1(name));
+}
+
+QCheckBox& Window::Box(const char* name) {
+  return *form->findChild<QCheckBox*>(QString::fromLatin1(name));
+}
+
+QComboBox& Window::Combo() { return *form->findChild<QComboBox*>(QStringLiteral("cmbArea")); }
+
+void UserTick(QListWidget& list, int row, bool ticked) {
+  list.item(row)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void UserPicksArea(QComboBox& combo, int index) {
+  combo.setCurrentIndex(index);
+  Q_EMIT combo.activated(index);
+}
+
+QString Ticks(const QListWidget& list) {
+  QString ticks;
+  for (int row = 0; row < list.count(); ++row) {
+    ticks += list.item(row)->checkState() == Qt::Checked ? u'1' : u'0';
+  }
+  return ticks;
+}
+
+QStringList Texts(const QListWidget& list) {
+  QStringList texts;
+  for (int row = 0; row < list.count(); ++row) texts << list.item(row)->text();
+  return texts;
+}
+
+QStringList CitiesInData(int prefecture) {
+  QFile file(QStringLiteral(ORVANE_DATA_DIR "/municipalities.tsv"));
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no municipalities.tsv");
+  std::map<int, QString> bySort;
+  QTextStream in(&file);
+  in.readLine();
+  while (!in.atEnd()) {
+    const QStringList fields = in.readLine().split(u'\t');
+    if (fields.size() > 2 && fields[0].toInt() == prefecture) bySort[fields[1].toInt()] = fields[2];
+  }
+  QStringList cities;
+  for (const auto& [sort, name] : bySort) cities << name;
+  return cities;
+}
+
+std::string Sj(const QString& text) { return Utf8ToCp932(text.toStdString()).text; }
+
+}  // namespace orvane::test

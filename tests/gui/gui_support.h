@@ -1,0 +1,100 @@
+// Helpers for the window's tests: a sandbox folder with its own db/, seams
+// that answer the modal dialogs, and the user's actions on the lists.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/frm_main.h"
+#include "app/message_box.h"
+#include "app/save_dialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+
+namespace orvane::test {
+
+struct ShownMessage {
+  QString text;
+  QString caption;
+  unsigned flags = 0;
+};
+
+// Records every message and answers from a queue; with the queue empty it
+// presses the default button, as Enter would.
+class RecordingMessageBox final : public MessageBoxSeam {
+ public:
+  int Show(QWidget* parent, const QString& text, const QString& caption, unsigned flags) override;
+  QList<ShownMessage> shown;
+  QList<int> answers;
+};
+
+class ScriptedFileDialog final : public FileDialogSeam {
+ public:
+  std::optional<QString> GetSaveFileName(QWidget* parent,
+                                         const SaveDialogOptions& options) override;
+  std::optional<QString> answer;  // Nothing: the user cancels.
+  QList<SaveDialogOptions> asked;
+};
+
+// A temporary folder standing for the executable's folder, with a copy of
+// the built area database in its db/.
+class Sandbox {
+ public:
+  enum class Database { kCopy, kNone, kNoFolder };
+  explicit Sandbox(Database database = Database::kCopy);
+
+  QString Path() const { return dir_.path(); }
+  std::filesystem::path DbDir() const;
+  std::filesystem::path IniPath() const { return DbDir() / "vux.ini"; }
+
+  void WriteIni(const std::string& bytes) const;
+  // The settings file's bytes, or nothing when there is no such file.
+  std::optional<std::string> ReadIni() const;
+  // Overwrites the database with bytes that are no database.
+  void DamageDatabase() const;
+  // Runs SQL on the sandbox's copy of the database.
+  void ChangeDatabase(const char* sql) const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// A window on a sandbox, shown, with its start-up message handled.
+struct Window {
+  explicit Window(const Sandbox& sandbox);
+  ~Window();
+  TFrmMain& operator*() { return *form; }
+  TFrmMain* operator->() { return form.get(); }
+
+  RecordingMessageBox messages;
+  ScriptedFileDialog dialog;
+  std::unique_ptr<TFrmMain> form;
+
+  QListWidget& List(const char* name);
+  QCheckBox& Box(const char* name);
+  QComboBox& Combo();
+};
+
+// What a user's tick or untick of one item does: the list's own signal.
+void UserTick(QListWidget& list, int row, bool ticked);
+// What picking an entry of the area combo does.
+void UserPicksArea(QComboBox& combo, int index);
+
+// "1"/"0" per item, and the item texts.
+QString Ticks(const QListWidget& list);
+QStringList Texts(const QListWidget& list);
+
+// The cities of a prefecture in data/municipalities.tsv, in display order.
+QStringList CitiesInData(int prefecture);
+
+// Code page 932 bytes of UTF-8 text.
+std::string Sj(const QString& text);
+
+}  // namespace orvane::test
