@@ -1,0 +1,141 @@
+// orvane-standin: an offline HTTPS stand-in of the licence search service.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "standin/certificate.h"
+#include "standin/dataset_file.h"
+#include "standin/fault_rules.h"
+#include "standin/generator.h"
+#include "standin/options.h"
+#include "standin/search_service.h"
+#include "standin/server.h"
+
+namespace {
+
+using namespace orvane::standin;
+
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "orvane-standin: " << message << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const OptionsRead read = ReadOptions(args);
+  if (!read.options) {
+    std::cerr << "orvane-standin: " << read.error << "\n" << UsageText();
+    return 2;
+  }
+  const Options& options = *read.options;
+  if (options.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+
+  Dataset dataset;
+  if (!options.dataFile.empty()) {
+    std::string text;
+    if (!ReadFile(options.dataFile, text)) return Fail("cannot read " + options.dataFile);
+    DatasetReadResult data = ReadDatasetText(text);
+    if (!data.error.empty()) return Fail(options.dataFile + ": " + data.error);
+    dataset = std::move(data.dataset);
+  } else {
+    dataset = GenerateDataset(options.seed, options.companies);
+  }
+  if (!options.writeData.empty()) {
+    return WriteFile(options.writeData, WriteDatasetText(dataset))
+               ? 0
+               : Fail("cannot write " + options.writeData);
+  }
+
+  ServerSettings settings;
+  settings.plain = options.plain;
+  settings.requireSession = options.requireSession;
+  settings.latencyMs = options.latencyMs;
+  settings.seed = options.seed;
+  std::string faultText;
+  if (!options.faultsFile.empty() && !ReadFile(options.faultsFile, faultText)) {
+    return Fail("cannot read " + options.faultsFile);
+  }
+  for (const std::string& rule : options.faultRules) faultText += "\n" + rule;
+  FaultRulesRead faults = ReadFaultRules(faultText);
+  if (!faults.error.empty()) return Fail("fault rules: " + faults.error);
+  settings.faults = std::move(faults.rules);
+
+  if (!options.plain) {
+    if (!options.certFile.empty()) {
+      if (!ReadFile(options.certFile, settings.certificatePem)) {
+        return Fail("cannot read " + options.certFile);
+      }
+      if (!ReadFile(options.keyFile, settings.privateKeyPem)) {
+        return Fail("cannot read " + options.keyFile);
+      }
+      if (!options.caOut.empty() && !WriteFile(options.caOut, settings.certificatePem)) {
+        return Fail("cannot write " + options.caOut);
+      }
+    } else {
+      const Credentials credentials = MakeLoopbackCredentials();
+      settings.certificatePem = credentials.certificatePem;
+      settings.privateKeyPem = credentials.privateKeyPem;
+      if (options.caOut.empty()) {
+        std::cerr << "orvane-standin: no --ca-out, so no client can check this certificate\n";
+      } else if (!WriteFile(options.caOut, credentials.authorityPem)) {
+        return Fail("cannot write " + options.caOut);
+      }
+    }
+  }
+
+  // Signals are taken by one thread that stops the server; every other
+  // thread, the connection threads included, inherits the blocked mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  const SearchService service(std::move(dataset));
+  try {
+    StandinServer server(service, std::move(settings));
+    const int port = server.Bind(options.port);
+    if (port < 0) return Fail("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+    std::thread stopper([&] {
+      int signal = 0;
+      sigwait(&stopSignals, &signal);
+      server.Stop();
+    });
+    std::printf("listening on 127.0.0.1:%d\n", port);
+    std::fflush(stdout);
+    const bool served = server.Serve();
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return served ? 0 : 1;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}

@@ -1,0 +1,96 @@
+#include "standin/options.h"
+
+#include <charconv>
+
+namespace orvane::standin {
+namespace {
+
+template <typename Number>
+bool ReadNumber(std::string_view text, Number low, Number high, Number& out) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+      value > high) {
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+std::string_view UsageText() {
+  return R"(usage: orvane-standin [options]
+An offline HTTPS stand-in of the construction licence search service, on 127.0.0.1.
+  --port N            port to listen on; 0 (the default) picks a free one
+  --cert FILE --key FILE
+                      PEM certificate and private key to serve with
+  --ca-out FILE       without --cert: make a certificate for 127.0.0.1 and
+                      localhost and write the authority that signed it here;
+                      with --cert: copy the certificate here
+  --plain             plain HTTP instead of HTTPS (for debugging)
+  --seed N            seed of the generated data set (default 1)
+  --companies N       companies in the generated data set (default 200)
+  --data FILE         serve this data set file instead of a generated one
+  --write-data FILE   write the data set to FILE and exit
+  --require-session   a search without the session cookie gets the empty form
+  --faults FILE       fault rules, one per line
+  --fault RULE        one more fault rule (repeatable)
+  --latency-ms N      wait N milliseconds before every answer
+The first line on standard output is "listening on 127.0.0.1:PORT".
+)";
+}
+
+OptionsRead ReadOptions(std::span<const std::string_view> args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = std::string(args[++i]);
+      return true;
+    };
+    const auto number = [&](auto low, auto high, auto& out) {
+      return i + 1 < args.size() && ReadNumber(args[++i], low, high, out);
+    };
+    bool ok = true;
+    if (arg == "--port") {
+      ok = number(0, 65535, o.port);
+    } else if (arg == "--cert") {
+      ok = value(o.certFile);
+    } else if (arg == "--key") {
+      ok = value(o.keyFile);
+    } else if (arg == "--ca-out") {
+      ok = value(o.caOut);
+    } else if (arg == "--plain") {
+      o.plain = true;
+    } else if (arg == "--seed") {
+      ok = number(std::uint64_t{0}, UINT64_MAX, o.seed);
+    } else if (arg == "--companies") {
+      ok = number(0, 100000, o.companies);
+    } else if (arg == "--data") {
+      ok = value(o.dataFile);
+    } else if (arg == "--write-data") {
+      ok = value(o.writeData);
+    } else if (arg == "--require-session") {
+      o.requireSession = true;
+    } else if (arg == "--faults") {
+      ok = value(o.faultsFile);
+    } else if (arg == "--fault") {
+      ok = value(o.faultRules.emplace_back());
+    } else if (arg == "--latency-ms") {
+      ok = number(0, 600000, o.latencyMs);
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else {
+      return {std::nullopt, "unknown option " + std::string(arg)};
+    }
+    if (!ok) return {std::nullopt, std::string(arg) + " needs a valid value"};
+  }
+  if (o.certFile.empty() != o.keyFile.empty()) {
+    return {std::nullopt, "--cert and --key go together"};
+  }
+  return {o, {}};
+}
+
+}  // namespace orvane::standin

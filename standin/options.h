@@ -1,0 +1,39 @@
+// The command line of orvane-standin.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::standin {
+
+struct Options {
+  int port = 0;  // 0: a free port.
+  std::string certFile;
+  std::string keyFile;
+  std::string caOut;
+  bool plain = false;
+  std::uint64_t seed = 1;
+  int companies = 200;
+  std::string dataFile;
+  std::string writeData;
+  bool requireSession = false;
+  std::string faultsFile;
+  std::vector<std::string> faultRules;  // --fault RULE, after those of --faults.
+  int latencyMs = 0;
+  bool help = false;
+};
+
+struct OptionsRead {
+  std::optional<Options> options;
+  std::string error;
+};
+
+// `args` without the program name.
+OptionsRead ReadOptions(std::span<const std::string_view> args);
+std::string_view UsageText();
+
+}  // namespace orvane::standin

@@ -1,0 +1,211 @@
+#include "standin/request_handler.h"
+
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <thread>
+
+#include "standin/connection_reset.h"
+#include "standin/echo_reply.h"
+#include "standin/form_fields.h"
+#include "standin/plain_pages.h"
+
+namespace orvane::standin {
+namespace {
+
+// How long the first half of a body stays on the wire before the reset,
+// so the client has read it.
+constexpr auto kResetGrace = std::chrono::milliseconds(100);
+
+std::string_view QueryOf(const std::string& target) {
+  const std::size_t mark = target.find('?');
+  return mark == std::string::npos ? std::string_view() : std::string_view(target).substr(mark + 1);
+}
+
+int SocketOf(const httplib::Request& request) {
+  if (request.ssl) return SSL_get_fd(request.ssl);
+  return FindConnectionSocket(request.local_port, request.remote_port);
+}
+
+void Sleep(long ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+void RequestHandler::Handle(const httplib::Request& request, httplib::Response& response) const {
+  const auto arrival = std::chrono::steady_clock::now();
+  if (request.path == "/__stats") {
+    ServeStats(request, response);
+    return;
+  }
+  const Route route = ClassifyRoute(request.method, request.path);
+  const int ordinal = stats_.Admit(route, arrival);
+  const std::string_view query = QueryOf(request.target);
+  std::string license;
+  if (route == Route::Detail || route == Route::Office) {
+    if (const std::string* number = FormFields::Parse(query).Find("sv_licenseNo"))
+      license = *number;
+  }
+  const FaultPlan plan = PlanFaults(settings_.faults, route, ordinal, license);
+
+  LoggedRequest entry;
+  entry.route = route;
+  entry.ordinal = ordinal;
+  entry.method = request.method;
+  entry.target = request.target;
+  entry.version = request.version;
+  entry.body = request.body;
+  entry.userAgent = request.get_header_value("User-Agent");
+  entry.cookie = request.get_header_value("Cookie");
+  entry.referer = request.get_header_value("Referer");
+  entry.contentType = request.get_header_value("Content-Type");
+  if (plan.action) entry.fault = plan.action->text;
+  if (plan.delayMs > 0)
+    entry.fault += (entry.fault.empty() ? "" : "; ") + ("delay " + std::to_string(plan.delayMs));
+  stats_.Log(std::move(entry));
+
+  Sleep(settings_.latencyMs + plan.delayMs);
+
+  bool hasSession = true;
+  if (request.path.starts_with("/TAKKEN/")) {
+    hasSession = sessions_.Known(request.get_header_value("Cookie"));
+    if (!hasSession) response.set_header("Set-Cookie", Sessions::SetCookieValue(sessions_.Issue()));
+  }
+
+  if (route == Route::Echo && !plan.action) {
+    ServeEcho(query, response);
+    return;
+  }
+  Reply reply = PageFor(route, request, query, hasSession);
+  if (plan.action) ApplyFault(*plan.action, request, reply, response);
+  if (!reply.location.empty()) {
+    response.set_redirect(reply.location, reply.status);
+  } else {
+    response.status = reply.status;
+    if (!reply.streamed) response.set_content(reply.body, reply.contentType);
+  }
+}
+
+void RequestHandler::ServeStats(const httplib::Request& request,
+                                httplib::Response& response) const {
+  response.set_content(stats_.Json(), "application/json");
+  if (FormFields::Parse(QueryOf(request.target)).Find("reset")) stats_.Reset();
+}
+
+RequestHandler::Reply RequestHandler::PageFor(Route route, const httplib::Request& request,
+                                              std::string_view query, bool hasSession) const {
+  const FormFields fields = FormFields::Parse(query);
+  const std::string* license = fields.Find("sv_licenseNo");
+  switch (route) {
+    case Route::Form:
+      return {200, SearchFormPage()};
+    case Route::Search:
+      if (settings_.requireSession && !hasSession) return {200, SearchFormPage()};
+      return {200, service_.Search(request.body)};
+    case Route::Detail:
+      return {200, license ? service_.Detail(*license) : UnknownLicensePage()};
+    case Route::Office:
+      return {200, license ? service_.Offices(*license) : UnknownLicensePage()};
+    case Route::Redirect: {
+      const std::string* to = fields.Find("to");
+      if (!to || !to->starts_with("/")) return {400, ErrorPage(400)};
+      Reply redirect{302, ""};
+      redirect.location = Origin(request) + *to;
+      return redirect;
+    }
+    case Route::Echo:
+      return {200, EchoBody(ReadEchoReply(fields).value_or(EchoReply{}))};
+    case Route::Other:
+      break;
+  }
+  return {404, ErrorPage(404)};
+}
+
+void RequestHandler::ServeEcho(std::string_view query, httplib::Response& response) const {
+  const std::optional<EchoReply> echo = ReadEchoReply(FormFields::Parse(query));
+  if (!echo) {
+    response.status = 400;
+    response.set_content(ErrorPage(400), kHtmlType);
+    return;
+  }
+  response.status = echo->status;
+  auto body = std::make_shared<const std::string>(EchoBody(*echo));
+  const std::size_t stallAt = echo->stallAt < 0
+                                  ? body->size()
+                                  : std::min(body->size(), static_cast<std::size_t>(echo->stallAt));
+  const long stallMs = echo->stallAt < 0 ? 0 : echo->stallMs;
+  // Writes the body in two pieces with the stall between them.
+  auto write = [body, stallAt, stallMs](std::size_t offset, httplib::DataSink& sink) {
+    if (offset < stallAt && !sink.write(body->data() + offset, stallAt - offset)) return false;
+    if (offset <= stallAt) Sleep(stallMs);
+    const std::size_t rest = std::max(offset, stallAt);
+    return rest >= body->size() || sink.write(body->data() + rest, body->size() - rest);
+  };
+  if (echo->chunked) {
+    response.set_chunked_content_provider("text/plain",
+                                          [write](std::size_t offset, httplib::DataSink& sink) {
+                                            const bool ok = write(offset, sink);
+                                            if (ok) sink.done();
+                                            return ok;
+                                          });
+  } else {
+    response.set_content_provider(body->size(), "text/plain",
+                                  [write](std::size_t offset, std::size_t,
+                                          httplib::DataSink& sink) { return write(offset, sink); });
+  }
+}
+
+std::string RequestHandler::Origin(const httplib::Request& request) const {
+  std::string host = request.get_header_value("Host");
+  if (host.empty()) host = request.local_addr + ":" + std::to_string(request.local_port);
+  return (settings_.plain ? "http://" : "https://") + host;
+}
+
+void RequestHandler::ApplyFault(const FaultRule& rule, const httplib::Request& request,
+                                Reply& reply, httplib::Response& response) const {
+  switch (rule.action) {
+    case FaultAction::Status:
+      reply.status = static_cast<int>(rule.argument);
+      reply.body = ErrorPage(reply.status);
+      reply.contentType = kHtmlType;
+      break;
+    case FaultAction::Failure:
+      reply = {200, FailurePage()};
+      break;
+    case FaultAction::Redirect:
+      reply.status = 302;
+      reply.location = Origin(request) + rule.target;
+      break;
+    case FaultAction::Truncate:
+      reply.body.resize(rule.argument < 0
+                            ? reply.body.size() / 2
+                            : std::min(reply.body.size(), static_cast<std::size_t>(rule.argument)));
+      break;
+    case FaultAction::ZeroAt:
+      reply.body.insert(std::min(reply.body.size(), static_cast<std::size_t>(rule.argument)), 1,
+                        '\0');
+      break;
+    case FaultAction::Reset:
+      ResetConnection(SocketOf(request));
+      break;
+    case FaultAction::ResetMid: {
+      const int socket = SocketOf(request);
+      auto body = std::make_shared<const std::string>(std::move(reply.body));
+      response.set_content_provider(
+          body->size(), reply.contentType.c_str(),
+          [body, socket](std::size_t, std::size_t, httplib::DataSink& sink) {
+            sink.write(body->data(), body->size() / 2);
+            std::this_thread::sleep_for(kResetGrace);
+            ResetConnection(socket);
+            return false;
+          });
+      reply.streamed = true;
+      break;
+    }
+    case FaultAction::Delay:
+      break;
+  }
+}
+
+}  // namespace orvane::standin

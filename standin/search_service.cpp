@@ -1,0 +1,38 @@
+#include "standin/search_service.h"
+
+#include <algorithm>
+#include <span>
+
+#include "standin/detail_page.h"
+#include "standin/office_page.h"
+#include "standin/plain_pages.h"
+#include "standin/result_page.h"
+
+namespace orvane::standin {
+
+SearchService::SearchService(Dataset dataset) : dataset_(std::move(dataset)), index_(dataset_) {}
+
+std::string SearchService::Search(std::string_view formBody) const {
+  const SearchRequestRead read = ReadSearchRequest(FormFields::Parse(formBody));
+  if (!read.request) return FailurePage();
+  const SearchRequest& request = *read.request;
+  const std::vector<ResultRow> rows = index_.Find(request);
+  const std::size_t first = std::min(rows.size(), static_cast<std::size_t>(request.page - 1) *
+                                                      static_cast<std::size_t>(request.pageSize));
+  const std::size_t count =
+      std::min(rows.size() - first, static_cast<std::size_t>(request.pageSize));
+  return RenderResultPage(static_cast<int>(rows.size()), request.page, request.pageSize,
+                          std::span<const ResultRow>(rows).subspan(first, count));
+}
+
+std::string SearchService::Detail(std::string_view licenseNo) const {
+  const Company* company = dataset_.Find(licenseNo);
+  return company ? RenderDetailPage(*company) : UnknownLicensePage();
+}
+
+std::string SearchService::Offices(std::string_view licenseNo) const {
+  const Company* company = dataset_.Find(licenseNo);
+  return company ? RenderOfficePage(*company) : UnknownLicensePage();
+}
+
+}  // namespace orvane::standin

@@ -1,0 +1,82 @@
+#include "standin/stats.h"
+
+#include <cstdio>
+
+#include "standin/json_text.h"
+
+namespace orvane::standin {
+
+int Stats::Admit(Route route, std::chrono::steady_clock::time_point arrival) {
+  std::lock_guard lock(mutex_);
+  if (lastArrival_) {
+    const auto gap = arrival > *lastArrival_ ? arrival - *lastArrival_
+                                             : std::chrono::steady_clock::duration::zero();
+    if (!minGap_ || gap < *minGap_) minGap_ = gap;
+  }
+  if (!lastArrival_ || arrival > *lastArrival_) lastArrival_ = arrival;
+  return ++requests_[static_cast<std::size_t>(route)];
+}
+
+void Stats::Log(LoggedRequest entry) {
+  if (entry.body.size() > kMaxLoggedBody) entry.body.resize(kMaxLoggedBody);
+  std::lock_guard lock(mutex_);
+  if (log_.size() == kMaxLogEntries) log_.pop_front();
+  log_.push_back(std::move(entry));
+}
+
+void Stats::CountConnection() {
+  std::lock_guard lock(mutex_);
+  ++connections_;
+}
+
+void Stats::CountHandshake(bool resumed) {
+  std::lock_guard lock(mutex_);
+  ++handshakes_;
+  if (resumed) ++resumed_;
+}
+
+std::string Stats::Json() const {
+  std::lock_guard lock(mutex_);
+  std::string out = "{\"requests\":{";
+  int total = 0;
+  for (const Route route : kAllRoutes) {
+    const int count = requests_[static_cast<std::size_t>(route)];
+    total += count;
+    if (route != kAllRoutes.front()) out += ',';
+    out += JsonString(RouteName(route)) + ":" + std::to_string(count);
+  }
+  char gap[32] = "-1";
+  if (minGap_) {
+    std::snprintf(gap, sizeof gap, "%.3f",
+                  std::chrono::duration<double, std::milli>(*minGap_).count());
+  }
+  out += "},\"requests_total\":" + std::to_string(total) +
+         ",\"connections\":" + std::to_string(connections_) +
+         ",\"tls_handshakes\":" + std::to_string(handshakes_) +
+         ",\"tls_resumed\":" + std::to_string(resumed_) + ",\"min_gap_ms\":" + gap + ",\"log\":[";
+  bool first = true;
+  for (const LoggedRequest& r : log_) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"route\":" + JsonString(RouteName(r.route)) +
+           ",\"ordinal\":" + std::to_string(r.ordinal) + ",\"method\":" + JsonString(r.method) +
+           ",\"path\":" + JsonString(r.target) + ",\"version\":" + JsonString(r.version) +
+           ",\"body\":" + JsonString(r.body) + ",\"user_agent\":" + JsonString(r.userAgent) +
+           ",\"cookie\":" + JsonString(r.cookie) + ",\"referer\":" + JsonString(r.referer) +
+           ",\"content_type\":" + JsonString(r.contentType) + ",\"fault\":" + JsonString(r.fault) +
+           "}";
+  }
+  out += "]}";
+  return out;
+}
+
+void Stats::Reset() {
+  std::lock_guard lock(mutex_);
+  requests_ = {};
+  connections_ = handshakes_ = resumed_ = 0;
+  lastArrival_.reset();
+  minGap_.reset();
+  log_.clear();
+}
+
+}  // namespace orvane::standin

@@ -1,0 +1,62 @@
+// What the stand-in has seen: requests per route, connections, TLS
+// handshakes, the shortest gap between two requests, and a log of the
+// requests. Shared by the connection threads.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "standin/routes.h"
+
+namespace orvane::standin {
+
+struct LoggedRequest {
+  Route route = Route::Other;
+  int ordinal = 0;  // Of the request on its route, from 1.
+  std::string method;
+  std::string target;  // Path and query as sent.
+  std::string version;
+  std::string body;  // The first kMaxLoggedBody bytes.
+  std::string userAgent;
+  std::string cookie;
+  std::string referer;
+  std::string contentType;
+  std::string fault;  // The fault rule applied, as written; empty for none.
+};
+
+class Stats {
+ public:
+  static constexpr std::size_t kMaxLoggedBody = 64 * 1024;
+  static constexpr std::size_t kMaxLogEntries = 20000;
+
+  // Counts a request that arrived at `arrival` and returns its ordinal on
+  // its route.
+  int Admit(Route route, std::chrono::steady_clock::time_point arrival);
+  void Log(LoggedRequest entry);
+  void CountConnection();
+  void CountHandshake(bool resumed);
+
+  // {"requests":{"form":0,...},"requests_total":N,"connections":N,
+  //  "tls_handshakes":N,"tls_resumed":N,"min_gap_ms":X,"log":[{...},...]}
+  // min_gap_ms is -1 until two requests came.
+  std::string Json() const;
+  // Forgets everything seen so far, ordinals included.
+  void Reset();
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<int, kAllRoutes.size()> requests_{};
+  std::int64_t connections_ = 0;
+  std::int64_t handshakes_ = 0;
+  std::int64_t resumed_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> lastArrival_;
+  std::optional<std::chrono::steady_clock::duration> minGap_;
+  std::deque<LoggedRequest> log_;
+};
+
+}  // namespace orvane::standin
