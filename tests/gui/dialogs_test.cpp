@@ -1,0 +1,149 @@
+// The real message box and save dialog behind the seams.
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "gui_support.h"
+
+namespace orvane::test {
+namespace {
+
+// Runs `act` on the modal dialog of type T once it is open.
+template <typename T>
+void WhenOpen(std::function<void(T&)> act) {
+  QTimer::singleShot(10, [act] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      act(*dialog);
+    } else {
+      WhenOpen<T>(act);
+    }
+  });
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void MessageBoxFollowsTheFlags_data();
+  void MessageBoxFollowsTheFlags();
+  void EnterPressesTheDefaultButton_data();
+  void EnterPressesTheDefaultButton();
+  void ExceptionReportEndsInAFullStop_data();
+  void ExceptionReportEndsInAFullStop();
+  void SaveDialogKeepsItsSettingsAndTheChosenName();
+};
+
+void DialogsTest::MessageBoxFollowsTheFlags_data() {
+  QTest::addColumn<unsigned>("flags");
+  QTest::addColumn<int>("icon");
+  QTest::addColumn<int>("buttons");
+  QTest::addColumn<int>("defaultButton");
+  QTest::addColumn<bool>("topmost");
+  QTest::newRow("0x40040 information, OK, on top")
+      << 0x40040u << int(QMessageBox::Information) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+      << true;
+  QTest::newRow("0x40024 question, Yes by default, on top")
+      << 0x40024u << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+      << int(QMessageBox::Yes) << true;
+  QTest::newRow("0x40124 question, No by default, on top")
+      << 0x40124u << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+      << int(QMessageBox::No) << true;
+  QTest::newRow("0x40 information, not on top")
+      << 0x40u << int(QMessageBox::Information) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+      << false;
+  QTest::newRow("0x10 error") << 0x10u << int(QMessageBox::Critical) << int(QMessageBox::Ok)
+                              << int(QMessageBox::Ok) << false;
+}
+
+void DialogsTest::MessageBoxFollowsTheFlags() {
+  QFETCH(unsigned, flags);
+  QFETCH(int, icon);
+  QFETCH(int, buttons);
+  QFETCH(int, defaultButton);
+  QFETCH(bool, topmost);
+  QMessageBox box;
+  ConfigureMessageBox(box, QStringLiteral(u"本文\n二行目"), QStringLiteral(u"題"), flags);
+  QCOMPARE(box.text(), QStringLiteral(u"本文\n二行目"));
+  QCOMPARE(box.windowTitle(), QStringLiteral(u"題"));
+  QCOMPARE(int(box.icon()), icon);
+  QCOMPARE(int(box.standardButtons()), buttons);
+  QCOMPARE(int(box.standardButton(box.defaultButton())), defaultButton);
+  QCOMPARE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint), topmost);
+}
+
+void DialogsTest::EnterPressesTheDefaultButton_data() {
+  QTest::addColumn<unsigned>("flags");
+  QTest::addColumn<int>("answer");
+  QTest::newRow("OK") << 0x40040u << mb::kIdOk;
+  QTest::newRow("Yes") << 0x40024u << mb::kIdYes;
+  QTest::newRow("No") << 0x40124u << mb::kIdNo;
+}
+
+void DialogsTest::EnterPressesTheDefaultButton() {
+  QFETCH(unsigned, flags);
+  QFETCH(int, answer);
+  WhenOpen<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+  QtMessageBox seam;
+  QCOMPARE(seam.Show(nullptr, QStringLiteral("?"), QStringLiteral("?"), flags), answer);
+}
+
+void DialogsTest::ExceptionReportEndsInAFullStop_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("report");
+  QTest::newRow("letter") << QStringLiteral("disk full") << QStringLiteral("disk full.");
+  QTest::newRow("full stop") << QStringLiteral("disk full.") << QStringLiteral("disk full.");
+  QTest::newRow("below the full stop")
+      << QStringLiteral("disk full!") << QStringLiteral("disk full!");
+  QTest::newRow("Japanese") << QStringLiteral(u"失敗") << QStringLiteral(u"失敗.");
+  QTest::newRow("empty") << QString() << QString();
+}
+
+void DialogsTest::ExceptionReportEndsInAFullStop() {
+  QFETCH(QString, message);
+  QFETCH(QString, report);
+  QCOMPARE(ExceptionReportText(message), report);
+}
+
+void DialogsTest::SaveDialogKeepsItsSettingsAndTheChosenName() {
+  QTemporaryDir dir;
+  const QString chosen = dir.filePath(QStringLiteral(u"建設業者一覧.csv"));
+  QtFileDialog real;
+  TSaveDialog saveDlg(real, nullptr);
+  saveDlg.Options = {QStringLiteral(u"取得情報の保存先を指定してください"),
+                     QStringLiteral(u"CSVファイル (*.csv)"), QStringLiteral(u"建設業者一覧.csv"),
+                     true};
+
+  QString seenTitle;
+  QStringList seenFilters;
+  bool saveMode = false;
+  bool confirmsOverwrite = false;
+  WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
+    seenTitle = dialog.windowTitle();
+    seenFilters = dialog.nameFilters();
+    saveMode = dialog.acceptMode() == QFileDialog::AcceptSave;
+    confirmsOverwrite = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(chosen);
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+  QVERIFY(saveDlg.Execute());
+  QCOMPARE(saveDlg.Options.fileName, chosen);
+  QCOMPARE(seenTitle, QStringLiteral(u"取得情報の保存先を指定してください"));
+  QCOMPARE(seenFilters, QStringList{QStringLiteral(u"CSVファイル (*.csv)")});
+  QVERIFY(saveMode);
+  QVERIFY(confirmsOverwrite);
+
+  WhenOpen<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+  QVERIFY(!saveDlg.Execute());
+  QCOMPARE(saveDlg.Options.fileName, chosen);  // Cancel changes nothing.
+}
+
+}  // namespace orvane::test
+
+QTEST_MAIN(orvane::test::DialogsTest)
+#include "dialogs_test.moc"
