@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,8 @@
 namespace {
 
 using namespace orvane::standin;
+
+constexpr auto kStopGrace = std::chrono::milliseconds(300);
 
 bool ReadFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -124,17 +127,23 @@ int main(int argc, char** argv) {
     StandinServer server(service, std::move(settings));
     const int port = server.Bind(options.port);
     if (port < 0) return Fail("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+    std::promise<void> servedPromise;
+    std::future<void> served = servedPromise.get_future();
     std::thread stopper([&] {
       int signal = 0;
       sigwait(&stopSignals, &signal);
       server.Stop();
+      // The server waits for idle keep-alive connections to time out;
+      // a stand-in asked to stop does not keep its clients waiting.
+      if (served.wait_for(kStopGrace) == std::future_status::timeout) std::_Exit(0);
     });
     std::printf("listening on 127.0.0.1:%d\n", port);
     std::fflush(stdout);
-    const bool served = server.Serve();
+    const bool ok = server.Serve();
+    servedPromise.set_value();
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
-    return served ? 0 : 1;
+    return ok ? 0 : 1;
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

@@ -39,6 +39,11 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
     ServeStats(request, response);
     return;
   }
+  // The server closes an HTTP/1.0 connection after the answer unless asked
+  // to keep it, but its answer (always HTTP/1.1) would not say so.
+  if (request.version == "HTTP/1.0" && request.get_header_value("Connection") != "Keep-Alive") {
+    response.set_header("Connection", "close");
+  }
   const Route route = ClassifyRoute(request.method, request.path);
   const int ordinal = stats_.Admit(route, arrival);
   const std::string_view query = QueryOf(request.target);
@@ -130,6 +135,11 @@ void RequestHandler::ServeEcho(std::string_view query, httplib::Response& respon
     return;
   }
   response.status = echo->status;
+  if (echo->size == 0 && !echo->chunked) {
+    // A content provider of length 0 would never end the answer.
+    response.set_content("", "text/plain");
+    return;
+  }
   auto body = std::make_shared<const std::string>(EchoBody(*echo));
   const std::size_t stallAt = echo->stallAt < 0
                                   ? body->size()

@@ -48,6 +48,9 @@ class StandinServer::Impl {
     http_->new_task_queue = [this] {
       return new CountingTaskQueue(kThreads, [this] { stats_.CountConnection(); });
     };
+    // Answers go out at once: with Nagle's algorithm the body, written
+    // after the head, would wait for the client's delayed acknowledgement.
+    http_->set_tcp_nodelay(true);
     http_->set_keep_alive_max_count(1000)
         .set_keep_alive_timeout(5)
         .set_read_timeout(10)
