@@ -1,0 +1,50 @@
+// An HTTPS client for talking to a StandinProcess directly: one libcurl
+// handle that trusts the stand-in's authority, keeps its connection and
+// stores cookies, as a browser would.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standin_process.h"
+
+namespace orvane::test {
+
+struct HttpReply {
+  CURLcode code = CURLE_OK;  // Anything but CURLE_OK: the transfer failed.
+  std::string error;         // libcurl's message when it failed.
+  long status = 0;
+  std::vector<std::string> headerLines;  // "Name: value", the last response's.
+  std::string body;                      // What arrived, also of a failed transfer.
+
+  // The value of the first header of that name (any letter case), or "".
+  std::string Header(std::string_view name) const;
+};
+
+class StandinClient {
+ public:
+  explicit StandinClient(const StandinProcess& standin);
+  ~StandinClient();
+  StandinClient(const StandinClient&) = delete;
+  StandinClient& operator=(const StandinClient&) = delete;
+
+  // `target` is a path with its query: "/TAKKEN/ksGaiyo.do?sv_licenseNo=…".
+  HttpReply Get(const std::string& target);
+  // A form POST: Content-Type application/x-www-form-urlencoded.
+  HttpReply Post(const std::string& target, const std::string& body);
+  // Forgets the stored cookies.
+  void ClearCookies();
+  // Sends the following requests as HTTP/1.0, as the harvest's POST does.
+  void UseHttp10();
+
+ private:
+  HttpReply Perform(const std::string& target);
+
+  std::string base_;
+  CURL* curl_ = nullptr;
+};
+
+}  // namespace orvane::test
