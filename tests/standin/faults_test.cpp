@@ -1,0 +1,134 @@
+// Fault rules: each breaks the request it names and leaves the others be.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+
+#include "page_reading.h"
+#include "search_body.h"
+#include "standin/generator.h"
+#include "standin_client.h"
+#include "standin_process.h"
+
+namespace orvane::standin::test {
+namespace {
+
+using orvane::test::HttpReply;
+using orvane::test::StandinClient;
+using orvane::test::StandinProcess;
+
+const std::string kLicense = GenerateDataset(1, 20).companies[3].licenseNo;
+const std::string kDetail = "/TAKKEN/ksGaiyo.do?sv_licenseNo=" + kLicense;
+const std::string kOffice = "/TAKKEN/ksEigyo.do?sv_licenseNo=" + kLicense;
+constexpr const char* kSearch = "/TAKKEN/kensetuKensaku.do";
+
+// The page as it comes without faults, from a stand-in of its own.
+std::string CleanPage(const std::string& target) {
+  StandinProcess standin({"--companies", "20"});
+  return StandinClient(standin).Get(target).body;
+}
+
+TEST(StandinFaults, EachRuleBreaksTheRequestItNames) {
+  const std::string detail = CleanPage(kDetail);
+  const std::string offices = CleanPage(kOffice);
+  using Check = std::function<void(StandinClient&)>;
+  struct Case {
+    std::string rule;
+    Check check;
+  };
+  const auto ok = [](const HttpReply& r) { return r.code == CURLE_OK && r.status == 200; };
+  const Case cases[] = {
+      {"search 1 status 503",
+       [&](StandinClient& c) {
+         const HttpReply broken = c.Post(kSearch, SearchBody({}));
+         EXPECT_EQ(broken.status, 503);
+         EXPECT_FALSE(broken.body.empty());
+         EXPECT_FALSE(HasAnyMarker(broken.body));
+         EXPECT_TRUE(ReadResultList(c.Post(kSearch, SearchBody({})).body).hitCount.has_value());
+       }},
+      {"detail 1-2 status 500",
+       [&](StandinClient& c) {
+         EXPECT_EQ(c.Get(kDetail).status, 500);
+         EXPECT_EQ(c.Get(kDetail).status, 500);
+         EXPECT_EQ(c.Get(kDetail).body, detail);
+       }},
+      {"detail 2 delay 400",
+       [&](StandinClient& c) {
+         EXPECT_TRUE(ok(c.Get(kDetail)));
+         const auto start = std::chrono::steady_clock::now();
+         EXPECT_EQ(c.Get(kDetail).body, detail);
+         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+       }},
+      {"detail license=" + kLicense + " reset",
+       [&](StandinClient& c) {
+         const HttpReply broken = c.Get(kDetail);
+         EXPECT_NE(broken.code, CURLE_OK);
+         EXPECT_TRUE(broken.body.empty());
+         EXPECT_TRUE(ok(c.Get(kOffice)));
+       }},
+      {"office 1 reset-mid",
+       [&](StandinClient& c) {
+         const HttpReply broken = c.Get(kOffice);
+         EXPECT_NE(broken.code, CURLE_OK);
+         EXPECT_EQ(broken.body, offices.substr(0, offices.size() / 2));
+         EXPECT_EQ(c.Get(kOffice).body, offices);
+       }},
+      {"detail 1 truncate 100",
+       [&](StandinClient& c) {
+         const HttpReply cut = c.Get(kDetail);
+         EXPECT_TRUE(ok(cut));
+         EXPECT_EQ(cut.body, detail.substr(0, 100));
+       }},
+      {"detail * truncate",
+       [&](StandinClient& c) {
+         EXPECT_EQ(c.Get(kDetail).body, detail.substr(0, detail.size() / 2));
+       }},
+      {"detail 1 zero-at 10",
+       [&](StandinClient& c) {
+         EXPECT_EQ(c.Get(kDetail).body, detail.substr(0, 10) + '\0' + detail.substr(10));
+       }},
+      {"search 2 failure",
+       [&](StandinClient& c) {
+         EXPECT_FALSE(ReadResultList(c.Post(kSearch, SearchBody({})).body).failure);
+         EXPECT_TRUE(ReadResultList(c.Post(kSearch, SearchBody({})).body).failure);
+       }},
+      {"form 1 redirect " + kDetail,
+       [&](StandinClient& c) {
+         const HttpReply moved = c.Get("/TAKKEN/kensetuKensaku.do?outPutKbn=1");
+         EXPECT_EQ(moved.status, 302);
+         EXPECT_TRUE(moved.Header("Location").ends_with(kDetail)) << moved.Header("Location");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    StandinProcess standin({"--companies", "20", "--fault", c.rule});
+    StandinClient client(standin);
+    c.check(client);
+    const auto log = standin.Stats().log;
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const auto& e) { return !e.fault.empty(); }))
+        << "the log names the fault applied";
+  }
+}
+
+TEST(StandinFaults, RulesFileAndBadRules) {
+  StandinProcess probe;
+  const auto rules = probe.Folder() / "faults.txt";
+  std::ofstream(rules) << "# two delays add up\nany * delay 150\nsearch 1- delay 150\n";
+  StandinProcess standin({"--faults", rules.string()});
+  StandinClient client(standin);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(ReadResultList(client.Post(kSearch, SearchBody({})).body).hitCount.has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+
+  for (const std::string bad :
+       {"detail 0 reset", "nowhere 1 reset", "detail 1 explode", "detail 1 status 99",
+        "detail 1 reset now", "detail 1 redirect x", "detail 3-2 failure", "detail 1"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(StandinProcess({"--fault", bad}), std::runtime_error);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::standin::test
