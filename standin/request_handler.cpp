@@ -49,8 +49,8 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
   const std::string_view query = QueryOf(request.target);
   std::string license;
   if (route == Route::Detail || route == Route::Office) {
-    if (const std::string* number = FormFields::Parse(query).Find("sv_licenseNo"))
-      license = *number;
+    const FormFields fields = FormFields::Parse(query);
+    if (const std::string* number = fields.Find("sv_licenseNo")) license = *number;
   }
   const FaultPlan plan = PlanFaults(settings_.faults, route, ordinal, license);
 
@@ -95,7 +95,8 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
 void RequestHandler::ServeStats(const httplib::Request& request,
                                 httplib::Response& response) const {
   response.set_content(stats_.Json(), "application/json");
-  if (FormFields::Parse(QueryOf(request.target)).Find("reset")) stats_.Reset();
+  const FormFields fields = FormFields::Parse(QueryOf(request.target));
+  if (fields.Find("reset")) stats_.Reset();
 }
 
 RequestHandler::Reply RequestHandler::PageFor(Route route, const httplib::Request& request,
