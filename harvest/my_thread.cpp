@@ -25,7 +25,8 @@ TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot 
       selection_(std::move(selection)),
       setup_(std::move(setup)),
       fetcher_(setup_.fetcher ? setup_.fetcher
-                              : std::make_shared<CurlPageFetcher>(setup_.service, &StopRequest())),
+                              : std::make_shared<CurlPageFetcher>(setup_.service, &StopRequest(),
+                                                                   setup_.fetchPolicy)),
       pauser_(setup_.pauser ? setup_.pauser : std::make_shared<StopTokenPauser>(StopRequest())) {
   SetDispatcher([&host](const std::function<void()>& fn) { host.RunOnHostThread(fn); });
   if (!createSuspended) Resume();

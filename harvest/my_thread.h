@@ -12,6 +12,7 @@
 #include "harvest/pauser.h"
 #include "harvest/selection.h"
 #include "harvest/thread.h"
+#include "web/curl_page_fetcher.h"
 #include "web/page_fetcher.h"
 #include "web/service_settings.h"
 
@@ -25,6 +26,8 @@ struct HarvestSetup {
   // Seams for tests; when null the run uses libcurl and real pauses.
   std::shared_ptr<PageFetcher> fetcher;
   std::shared_ptr<Pauser> pauser;
+  // Retries and time-outs of the libcurl fetcher.
+  FetchPolicy fetchPolicy;
   CsvEncoding csvEncoding = CsvEncoding::Cp932;
 };
 

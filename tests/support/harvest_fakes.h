@@ -93,7 +93,10 @@ class RecordingHost : public HarvestHost {
  public:
   void InitProgress(int maximum) override { Record("init " + std::to_string(maximum)); }
   void StepProgress() override { Record("step"); }
-  void ShowStatus(const std::string& text) override { Record("status " + Cp932ToUtf8(text).text); }
+  void ShowStatus(const std::string& text) override {
+    Record("status " + Cp932ToUtf8(text).text);
+    if (onStatus) onStatus(Cp932ToUtf8(text).text);
+  }
   void Finish() override {
     Record("finish");
     if (onFinish) onFinish();
@@ -112,6 +115,7 @@ class RecordingHost : public HarvestHost {
   }
 
   std::function<void()> onFinish;
+  std::function<void(const std::string&)> onStatus;  // UTF-8.
 
  private:
   void Record(std::string event) {

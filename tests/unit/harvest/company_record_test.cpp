@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fakes.h"
+#include "harvest_fakes.h"
 #include "sjis.h"
 #include "web/text_file.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
+#include "harvest_fakes.h"
 #include "sjis.h"
 #include "web/byte_text.h"
 

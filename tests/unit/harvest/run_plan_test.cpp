@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "harvest_fakes.h"
 #include "harvest/my_thread.h"
 #include "harvest/search_query.h"
 #include "selections.h"

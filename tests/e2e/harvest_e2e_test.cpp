@@ -1,0 +1,256 @@
+// Whole runs of the engine against a freshly started stand-in, compared
+// byte for byte with the CSV derived from the stand-in's data set.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "expected_csv.h"
+#include "harvest/catalog.h"
+#include "harvest/my_thread.h"
+#include "harvest_fakes.h"
+#include "selections.h"
+#include "standin/dataset_file.h"
+#include "standin/generator.h"
+#include "standin_process.h"
+#include "web/text_file.h"
+
+namespace orvane {
+namespace {
+
+using standin::Company;
+using standin::Dataset;
+using test::ExpectedSearch;
+
+constexpr int kSeed = 7;
+
+std::string CategoryText(int index) { return CategoryTexts().at(static_cast<std::size_t>(index)); }
+
+// A stand-in with a data set, and runs of the engine against it.
+class Harvest {
+ public:
+  explicit Harvest(Dataset dataset, std::vector<std::string> extraArgs = {})
+      : dataset_(std::move(dataset)), standin_(WithData(dataset_, extraArgs)) {
+    host_.FSaveFileName = (sandbox_.Dir() / "out.csv").string();
+  }
+
+  // Runs to the end; `onStatus` may stop the run.
+  void Run(SelectionSnapshot selection,
+           const std::function<void(TMyThread&, const std::string&)>& onStatus = {}) {
+    HarvestSetup setup;
+    setup.service.host = standin_.Host();
+    setup.service.caFile = standin_.CaFile().string();
+    setup.service.pauseMs = 0;
+    setup.appDir = sandbox_.Dir();
+    setup.fetchPolicy.retryDelays = {std::chrono::milliseconds(10), std::chrono::milliseconds(10)};
+    TMyThread run(true, host_, std::move(selection), setup);
+    if (onStatus) host_.onStatus = [&](const std::string& status) { onStatus(run, status); };
+    run.Resume();
+    run.WaitFor();
+    host_.onStatus = nullptr;
+  }
+
+  std::string Csv() const { return ReadWholeFile(host_.FSaveFileName); }
+  std::string Expected(const std::vector<ExpectedSearch>& searches,
+                       std::set<std::string> officePagesWithoutRows = {}) const {
+    return test::ExpectedCsv(dataset_, searches, {standin_.Host(), officePagesWithoutRows});
+  }
+
+  const Dataset& Data() const { return dataset_; }
+  test::StandinProcess& Standin() { return standin_; }
+  test::RecordingHost& Host() { return host_; }
+  const test::Sandbox& Sandbox() const { return sandbox_; }
+
+ private:
+  std::vector<std::string> WithData(const Dataset& dataset, std::vector<std::string> args) {
+    const auto file = sandbox_.Dir() / "data.tsv";
+    std::ofstream(file, std::ios::binary) << standin::WriteDatasetText(dataset);
+    args.insert(args.begin(), {"--data", file.string()});
+    return args;
+  }
+
+  test::Sandbox sandbox_;
+  Dataset dataset_;
+  test::StandinProcess standin_;
+  test::RecordingHost host_;
+};
+
+// Listed rows of a search over every prefecture and trade.
+int ListedRows(const Dataset& dataset) {
+  int rows = 0;
+  for (const Company& c : dataset.companies) rows += static_cast<int>(c.offices.size());
+  return rows;
+}
+
+int BranchRows(const Dataset& dataset) { return ListedRows(dataset) - static_cast<int>(dataset.companies.size()); }
+
+TEST(HarvestEndToEnd, AllPrefecturesByOneCategory) {
+  Harvest harvest(standin::GenerateDataset(kSeed, 40));
+  // The trade most companies hold, so the search lists plenty.
+  std::map<int, int> holders;
+  for (const Company& c : harvest.Data().companies) {
+    for (int t = 0; t < standin::kTradeCount; ++t) {
+      if (c.permits[static_cast<std::size_t>(t)] != standin::Permit::None) {
+        ++holders[2 * t + static_cast<int>(c.permits[static_cast<std::size_t>(t)]) - 1];
+      }
+    }
+  }
+  const int category =
+      std::max_element(holders.begin(), holders.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  harvest.Run(test::Prefectures({}, {category}, true));
+  const std::string expected =
+      harvest.Expected({{0, category, "", "全都道府県", CategoryText(category)}});
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 3);
+  EXPECT_EQ(harvest.Csv(), expected);
+  EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten);
+}
+
+TEST(HarvestEndToEnd, OnePrefectureByAllCategoriesWithBranchOffices) {
+  Harvest harvest(standin::GenerateDataset(kSeed, 40));
+  harvest.Run(test::Prefectures({12}, {}, false, true));
+  const std::string expected = harvest.Expected({{13, -1, "", "東京都", "全業種"}});
+  EXPECT_EQ(harvest.Csv(), expected);
+  // Some of the Tokyo rows are branch offices of companies based elsewhere.
+  EXPECT_NE(expected.find(test::Sj("ksEigyo.do")), std::string::npos);
+}
+
+TEST(HarvestEndToEnd, EveryPageOfALongListAndExactlyTheNeededRequests) {
+  Harvest harvest(standin::GenerateDataset(kSeed, 70));
+  harvest.Run(test::Prefectures({}, {}, true, true));
+  EXPECT_EQ(harvest.Csv(), harvest.Expected({{0, -1, "", "全都道府県", "全業種"}}));
+
+  const int rows = ListedRows(harvest.Data());
+  ASSERT_GT(rows, 100);
+  const auto stats = harvest.Standin().Stats();
+  EXPECT_EQ(stats.Requests("form"), 1);                       // The warm-up.
+  EXPECT_EQ(stats.Requests("search"), (rows + 49) / 50);      // One per result page.
+  EXPECT_EQ(stats.Requests("detail"), rows);                  // One per listed row.
+  EXPECT_EQ(stats.Requests("office"), BranchRows(harvest.Data()));
+  EXPECT_EQ(stats.requestsTotal, 1 + (rows + 49) / 50 + rows + BranchRows(harvest.Data()));
+}
+
+TEST(HarvestEndToEnd, CityModeSearchesTheTickedCitiesAndFiltersByAddress) {
+  Dataset dataset = standin::GenerateDataset(kSeed, 300);
+  // A company with a branch in a Tokyo municipality other than its head
+  // office's; its office page will not show the office, so its line would
+  // carry the head office's address, and the city filter drops it. The
+  // second city is the Tokyo municipality with the most offices.
+  std::string hidden, first;
+  std::map<std::string, int> offices;
+  for (const Company& c : dataset.companies) {
+    for (std::size_t o = 0; o < c.offices.size(); ++o) {
+      if (c.offices[o].prefecture != 13) continue;
+      ++offices[c.offices[o].municipality];
+      if (o > 0 && hidden.empty() && c.offices[0].municipality != c.offices[o].municipality) {
+        hidden = c.licenseNo;
+        first = c.offices[o].municipality;
+      }
+    }
+  }
+  offices.erase(first);
+  ASSERT_FALSE(offices.empty());
+  const std::string second =
+      std::max_element(offices.begin(), offices.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  ASSERT_FALSE(hidden.empty());
+  std::vector<std::string> args = {"--fault", "office license=" + hidden + " truncate 100"};
+  Harvest harvest(std::move(dataset), args);
+
+  harvest.Run(test::Cities(13, {first, "檜原村", second}, {0, 2}, {}, true));
+  const std::set<std::string> cut = {hidden};
+  const std::string expected = harvest.Expected(
+      {{13, -1, first, "東京都" + first, "全業種", first},
+       {13, -1, second, "東京都" + second, "全業種", second}},
+      cut);
+  EXPECT_EQ(harvest.Csv(), expected);
+  EXPECT_EQ(expected.find(hidden), std::string::npos);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 2);
+}
+
+TEST(HarvestEndToEnd, AFailurePageInTheSecondOfFiveSearches) {
+  Harvest harvest(standin::GenerateDataset(kSeed, 40), {"--fault", "search 2 failure"});
+  harvest.Run(test::Prefectures({0, 1, 2, 3, 4}, {}, false, true));
+  const std::string expected = harvest.Expected({{1, -1, "", "北海道", "全業種"}});
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 1);
+  EXPECT_EQ(harvest.Csv(), expected);
+  EXPECT_EQ(harvest.Host().FHarvestResult, kServiceFailed);
+  EXPECT_EQ(harvest.Standin().Stats().Requests("search"), 2);
+  EXPECT_FALSE(std::filesystem::exists(harvest.Sandbox().TempFile()));
+  EXPECT_EQ(harvest.Host().Events().back(), "finish");
+}
+
+TEST(HarvestEndToEnd, ACancelInTheMiddleOfASearch) {
+  Harvest harvest(standin::GenerateDataset(kSeed, 40));
+  int statuses = 0;
+  harvest.Run(test::Prefectures({}, {}, true, true), [&](TMyThread& run, const std::string&) {
+    if (++statuses == 3) run.Terminate();
+  });
+  const auto all = test::ExpectedLines(harvest.Data(), {0, -1, "", "全都道府県", "全業種"},
+                                       {harvest.Standin().Host(), {}});
+  std::string expected = CsvHeaderLine() + "\r\n";
+  for (int i = 0; i < 3; ++i) expected += Cp932Literal(all[static_cast<std::size_t>(i)]) + "\r\n";
+  EXPECT_EQ(harvest.Csv(), expected);
+  EXPECT_EQ(harvest.Host().Events().back(), "finish");
+}
+
+TEST(HarvestEndToEnd, FaultsOfTheServiceNeverCorruptTheFile) {
+  const Dataset dataset = standin::GenerateDataset(kSeed, 30);
+  const std::vector<ExpectedSearch> everything{{0, -1, "", "全都道府県", "全業種"}};
+  {
+    SCOPED_TRACE("a 503, then the page");
+    Harvest harvest(dataset, {"--fault", "detail 3 status 503"});
+    harvest.Run(test::Prefectures({}, {}, true, true));
+    EXPECT_EQ(harvest.Csv(), harvest.Expected(everything));
+    EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten);
+  }
+  {
+    SCOPED_TRACE("resets from the fifth company on");
+    Harvest harvest(dataset, {"--fault", "detail 5- reset"});
+    harvest.Run(test::Prefectures({}, {}, true, true));
+    const auto all = test::ExpectedLines(dataset, everything[0], {harvest.Standin().Host(), {}});
+    std::string expected = CsvHeaderLine() + "\r\n";
+    for (int i = 0; i < 4; ++i) expected += Cp932Literal(all[static_cast<std::size_t>(i)]) + "\r\n";
+    EXPECT_EQ(harvest.Csv(), expected);
+    EXPECT_EQ(harvest.Host().FHarvestResult, kServiceFailed);
+  }
+  {
+    SCOPED_TRACE("a zero byte in the first detail page");
+    Harvest harvest(dataset, {"--fault", "detail 1 zero-at 1500"});
+    harvest.Run(test::Prefectures({}, {}, true, true));
+    const auto lines = LoadLinesFromFile(harvest.Host().FSaveFileName);
+    const std::string expected = harvest.Expected(everything);
+    const auto expectedLines = SplitLines(expected);
+    ASSERT_EQ(lines.size(), expectedLines.size());
+    // The first company loses what the cut read held; every other line is whole.
+    EXPECT_EQ(lines[1].substr(0, 10), expectedLines[1].substr(0, 10));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              std::vector<std::string>(expectedLines.begin() + 2, expectedLines.end()));
+  }
+  {
+    SCOPED_TRACE("a truncated office page");
+    std::string branchCompany;
+    for (const Company& c : dataset.companies) {
+      if (c.offices.size() > 1 && branchCompany.empty()) branchCompany = c.licenseNo;
+    }
+    ASSERT_FALSE(branchCompany.empty());
+    Harvest harvest(dataset, {"--fault", "office license=" + branchCompany + " truncate 300"});
+    harvest.Run(test::Prefectures({}, {}, true, true));
+    EXPECT_EQ(harvest.Csv(), harvest.Expected(everything, {branchCompany}));
+  }
+}
+
+TEST(HarvestEndToEnd, ALicenceNumberWithOtherCharactersIsEncodedInAddresses) {
+  Dataset dataset = standin::GenerateDataset(kSeed, 5);
+  dataset.companies.front().licenseNo = "13-0/01+";
+  std::sort(dataset.companies.begin(), dataset.companies.end(),
+            [](const Company& a, const Company& b) { return a.licenseNo < b.licenseNo; });
+  Harvest harvest(dataset);
+  harvest.Run(test::Prefectures({}, {}, true, true));
+  EXPECT_EQ(harvest.Csv(), harvest.Expected({{0, -1, "", "全都道府県", "全業種"}}));
+  EXPECT_NE(harvest.Csv().find("sv_licenseNo=13%2D0%2F01%2B\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane
