@@ -48,6 +48,8 @@ class StandinProcess {
  public:
   // Starts the stand-in with `extraArgs` after "--port 0 --ca-out FILE"
   // (no --ca-out with "--plain"), and waits for its "listening on" line.
+  // The stand-in ends when the thread that started it ends (so it never
+  // outlives a crashed test): start it on a thread that outlives the object.
   // Throws std::runtime_error, with what the stand-in wrote to its error
   // stream, when it does not start.
   explicit StandinProcess(std::vector<std::string> extraArgs = {});
