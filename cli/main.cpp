@@ -118,6 +118,14 @@ void ReportOutcome(int harvestResult, const CliOptions& options, const ConsoleHo
 }
 
 int Harvest(const CliOptions& options) {
+  // SIGINT and SIGTERM are taken by a thread of their own, which asks the
+  // run to stop; the run then closes the file with its complete lines.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   AreaDatabase areas(AreaDatabasePath());
   const SelectionBuild build = BuildSelection(options, areas);
   if (!build.error.empty()) return UsageError(build.error);
@@ -127,14 +135,6 @@ int Harvest(const CliOptions& options) {
     std::fprintf(stderr, "orvane-harvest: cannot create a temporary folder\n");
     return kExitCsvFailed;
   }
-
-  // SIGINT and SIGTERM are taken by a thread of their own, which asks the
-  // run to stop; the run then closes the file with its complete lines.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   const ConsoleHost::Style style = options.quiet               ? ConsoleHost::Style::Quiet
                                    : ::isatty(STDERR_FILENO) ? ConsoleHost::Style::Terminal
