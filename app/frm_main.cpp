@@ -9,9 +9,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 
 #include "app/area_lists.h"
 #include "app/check_list.h"
+#include "app/w7taskbar.h"
+#include "harvest/my_thread.h"
 
 namespace orvane {
 namespace {
@@ -48,7 +51,19 @@ TFrmMain::TFrmMain(const QString& appDir, MessageBoxSeam& messageBox, FileDialog
   FormCreate();
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain() {
+  // The program waits for its worker before the window goes; this covers
+  // every other owner. The worker stops at once when asked, and its
+  // notifications still reach this window while it winds down, so it never
+  // waits on a window that is gone.
+  destroying_ = true;
+  if (FThread != nullptr) FThread->Terminate();
+  while (workerAlive_) {
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (workerAlive_) QThread::msleep(2);
+  }
+  ReleaseTaskbarAPI();
+}
 
 void TFrmMain::CreateComponents() {
   setObjectName(QStringLiteral("FrmMain"));
@@ -127,7 +142,10 @@ void TFrmMain::ConnectEvents() {
 }
 
 void TFrmMain::FormCreate() {
+  FTaskbarReady = false;
   databaseFound_ = false;
+  SetTaskbarWindow(this);
+  FTaskbarReady = InitializeTaskbarAPI();
   // The connection is made here but not opened: the first query opens it.
   if (std::filesystem::is_regular_file(DatabasePath())) {
     databaseFound_ = true;
@@ -150,6 +168,17 @@ void TFrmMain::WmStartup() {
 }
 
 void TFrmMain::FormCloseQuery(bool& CanClose) {
+  if (closePending_) {
+    CanClose = false;  // Ending already, once the worker has stopped.
+    return;
+  }
+  if (!btnCancel->isEnabled() && workerAlive_) {
+    // Idle, but a worker let go of is still winding down: the program
+    // ends with the settings saved as soon as it has stopped.
+    CanClose = false;
+    CloseWhenWorkerStopped();
+    return;
+  }
   if (!btnCancel->isEnabled()) {
     // A settings file that cannot be written is reported by SaveSettings
     // and does not keep the window open.
@@ -165,10 +194,6 @@ void TFrmMain::FormCloseQuery(bool& CanClose) {
   }
   CanClose = false;
 }
-
-void TFrmMain::btnActionClick() {}
-
-void TFrmMain::btnCancelClick() {}
 
 void TFrmMain::SetRunningControls(bool running) {
   for (QWidget* control :

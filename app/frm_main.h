@@ -1,16 +1,21 @@
 // The main window: the area and category selection, the settings file
 // db/vux.ini, the area database db/vux_data.db, and the buttons that start
-// and cancel a harvest run.
+// and cancel a harvest run. It is the run's host: the worker's
+// notifications run on the window's thread.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "app/file_opener.h"
 #include "app/message_box.h"
 #include "app/save_dialog.h"
 #include "harvest/area_database.h"
+#include "harvest/harvest_host.h"
 #include "harvest/selection.h"
 #include "web/service_settings.h"
 
@@ -23,7 +28,9 @@ class QPushButton;
 
 namespace orvane {
 
-class TFrmMain : public QWidget {
+class TMyThread;
+
+class TFrmMain : public QWidget, public HarvestHost {
   Q_OBJECT
 
  public:
@@ -54,9 +61,20 @@ class TFrmMain : public QWidget {
   void lstCtgrClickCheck();
   void cmbAreaClick();
 
-  // Run control.
+  // Run control. btnCancelClick is also the end of every run: the
+  // worker's Finish runs it.
   void btnActionClick();
   void btnCancelClick();
+  // Tells the user how the run ended and returns the window to idle, or
+  // ends the program for the closing codes.
+  void EndRun(unsigned code);
+
+  // The run's notifications (HarvestHost), on the window's thread.
+  void RunOnHostThread(const std::function<void()>& fn) override;
+  void InitProgress(int maximum) override;
+  void StepProgress() override;
+  void ShowStatus(const std::string& text) override;
+  void Finish() override;
 
   // The selection from and to db/vux.ini. SaveSettings tells the user when
   // the file cannot be written and returns false; a missing db/ folder is
@@ -81,15 +99,26 @@ class TFrmMain : public QWidget {
   // Ends the message loop without asking the window to close, so neither
   // FormCloseQuery nor SaveSettings runs.
   void Terminate();
+  // Where a finished CSV file is opened; the seam must outlive the window.
+  void SetFileOpener(FileOpenerSeam& opener) { fileOpener_ = &opener; }
 
   const std::filesystem::path& AppDir() const { return appDir_; }
   std::filesystem::path IniPath() const { return appDir_ / IniFileName; }
   std::filesystem::path DatabasePath() const { return appDir_ / DatabaseFileName; }
   bool DatabaseFound() const { return databaseFound_; }
   bool TerminateRequested() const { return terminateRequested_; }
+  // A worker has been started and its Finish has not come yet, whether the
+  // window still holds it (FThread) or let go of it.
+  bool WorkerAlive() const { return workerAlive_; }
+  // The CSV path of the current or last run.
+  const QString& SaveFilePath() const { return saveFilePath_; }
 
-  // Run state code of the current or last run; see btnCancelClick.
+  // Run state code of the current or last run: app/run_state.h.
   int RunState = 0;
+  // The worker of the current run; null when none is held. The worker
+  // deletes itself after its Finish, so every branch that ends a run
+  // clears this first.
+  TMyThread* FThread = nullptr;
 
  protected:
   bool event(QEvent* e) override;
@@ -104,6 +133,20 @@ class TFrmMain : public QWidget {
   static void SetBoxQuietly(QCheckBox& box, bool ticked);
   static void FollowList(QCheckBox& box, const QListWidget& list);
   static void ApplyBox(const QCheckBox& box, QListWidget& list);
+
+  // btnActionClick's steps: the CSV path chosen and cleared (false: no
+  // run), the running state, and the worker.
+  bool ChooseSaveFile();
+  void EnterRunningState();
+  void StartWorker();
+  // The worker's outcome as a RunState code at the end of a run.
+  int FinalRunState() const;
+  void ShowRunEndMessage(unsigned code);
+  void OfferToOpenFile();
+  // Saves the selection and ends the program, once no worker is left.
+  void CloseWhenWorkerStopped();
+  // Notifications from a worker the window let go of change nothing.
+  bool FromHeldWorker() const { return FThread != nullptr && !destroying_; }
 
  public:
   // Components, named as their object names.
@@ -125,6 +168,15 @@ class TFrmMain : public QWidget {
   std::unique_ptr<AreaDatabase> areaDatabase_;  // Set when the file exists.
   bool databaseFound_ = false;
   bool terminateRequested_ = false;
+
+  DesktopFileOpener desktopOpener_;
+  FileOpenerSeam* fileOpener_ = &desktopOpener_;
+  QString saveFilePath_;
+  int progressStep_ = 1;
+  bool busyCursor_ = false;
+  bool workerAlive_ = false;
+  bool closePending_ = false;
+  bool destroying_ = false;
 };
 
 }  // namespace orvane

@@ -1,12 +1,14 @@
 #include "program_entry.h"
 
 #include <QApplication>
+#include <chrono>
 #include <exception>
 
 #include "app/frm_main.h"
 #include "app/message_box.h"
 #include "app/save_dialog.h"
 #include "app/single_instance.h"
+#include "harvest/thread.h"
 
 namespace orvane {
 namespace {
@@ -39,6 +41,15 @@ class TApplication final : public QApplication {
   MessageBoxSeam& messageBox_;
 };
 
+// After the message loop: a worker that is still winding down finishes
+// before the window goes. Its notifications keep reaching the window
+// meanwhile, so a worker waiting on one of them is never left hanging.
+void WaitForWorkers(QWidget& window) {
+  while (!TThread::WaitForAllThreads(std::chrono::milliseconds(20))) {
+    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+  }
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -49,10 +60,14 @@ int RunProgram(int argc, char** argv) {
   TApplication app(argc, argv, messageBox);
   try {
     QApplication::setApplicationName(kTitle);
+    // Ties the window to orvane.desktop, whose launcher entry shows the
+    // taskbar progress.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
     QtFileDialog fileDialog;
     TFrmMain window(QApplication::applicationDirPath(), messageBox, fileDialog);
     window.show();
     QApplication::exec();
+    WaitForWorkers(window);
   } catch (const std::exception& e) {
     ReportException(messageBox, QString::fromUtf8(e.what()));
   } catch (...) {

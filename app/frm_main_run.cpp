@@ -1,0 +1,290 @@
+// Starting, cancelling and finishing a harvest run, and the worker's
+// notifications on the window's thread.
+//
+// One worker at a time: the window holds it in FThread while the run is
+// its own, and lets go of it when the user ends the run before the worker
+// has stopped (a second Cancel, or Cancel after a confirmed close). A
+// worker that was let go of stops at once (its stop was requested before);
+// until its Finish comes, Start stays disabled and its notifications are
+// ignored, and the program does not end before it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <algorithm>
+
+#include "app/check_list.h"
+#include "app/csv_target.h"
+#include "app/frm_main.h"
+#include "app/run_state.h"
+#include "app/w7taskbar.h"
+#include "harvest/my_thread.h"
+#include "web/cp932.h"
+
+namespace orvane {
+namespace {
+
+const QString kDefaultFileName = QStringLiteral(u"建設業者一覧.csv");
+const QString kError = QStringLiteral("Error");
+constexpr unsigned kInfoOnTop = mb::kOk | mb::kIconInformation | mb::kTopmost;  // 0x40040
+constexpr unsigned kAskYes = mb::kYesNo | mb::kIconQuestion | mb::kTopmost;     // 0x40024
+constexpr unsigned kAskNo = kAskYes | mb::kDefaultButton2;                      // 0x40124
+
+bool AnyTicked(const QListWidget& list) { return check_list::FirstTicked(list) >= 0; }
+
+}  // namespace
+
+void TFrmMain::btnActionClick() {
+  // A worker that was let go of is still winding down: Start waits for it.
+  if (workerAlive_) return;
+  if (!AnyTicked(*lstArea)) {
+    MessageBox(QStringLiteral(u"都道府県は１つ以上を選択してください。"), kError, kInfoOnTop);
+    return;
+  }
+  if (!AnyTicked(*lstCtgr)) {
+    MessageBox(QStringLiteral(u"業種は１つ以上を選択してください。"), kError, kInfoOnTop);
+    return;
+  }
+  if (!ChooseSaveFile()) return;
+  EnterRunningState();
+  if (FThread == nullptr) StartWorker();
+}
+
+bool TFrmMain::ChooseSaveFile() {
+  saveFilePath_ = kDefaultFileName;
+  FSaveFileName = QFile::encodeName(saveFilePath_).toStdString();
+  saveDlg->Options.fileName = kDefaultFileName;
+  if (!saveDlg->Execute()) return false;
+
+  const QString chosen = saveDlg->Options.fileName;
+  saveFilePath_ = WithCsvExtension(chosen);
+  FSaveFileName = QFile::encodeName(saveFilePath_).toStdString();
+  if (!TargetExists(saveFilePath_)) return true;
+
+  // The dialog asked about the name as typed; a file that exists only
+  // under the name with ".csv" added has not been confirmed yet.
+  if (saveFilePath_ != chosen) {
+    const int answer = MessageBox(QStringLiteral(u"「%1」は既に存在します。\n上書きしますか？")
+                                      .arg(QFileInfo(saveFilePath_).fileName()),
+                                  QStringLiteral(u"上書き確認"), kAskNo);
+    if (answer != mb::kIdYes) return false;
+  }
+  if (!DeleteTarget(saveFilePath_)) {
+    MessageBox(
+        QStringLiteral(
+            u"選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"),
+        kError, kInfoOnTop);
+    return false;
+  }
+  return true;
+}
+
+void TFrmMain::EnterRunningState() {
+  RunState = run_state::kStarted;
+  if (!busyCursor_) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    busyCursor_ = true;
+  }
+  SetRunningControls(true);
+  prgBar->setValue(0);
+  lblStatus->setText(QStringLiteral(u"ページ情報を取得中です。しばらくお待ちください。"));
+  lblStatus->repaint();
+}
+
+void TFrmMain::StartWorker() {
+  HarvestSetup setup;
+  setup.service = ReadServiceSettings();
+  setup.appDir = AppDir();
+  // The run counts as active from here, not only once the worker has
+  // begun: a Cancel or a close in between must not read the flags of the
+  // last run.
+  FHarvestResult = kNothingWritten;
+  FThreadRunning = true;
+  auto* worker = new TMyThread(true, *this, TakeSelection(), std::move(setup));
+  FThread = worker;
+  workerAlive_ = true;
+  worker->FreeOnTerminate = true;
+  worker->Resume();
+}
+
+void TFrmMain::btnCancelClick() {
+  const bool running = FThreadRunning;
+  if (RunState == run_state::kStarted && running) {
+    const int answer = MessageBox(QStringLiteral(u"取得処理を中断します。\nよろしいですか？"),
+                                  QStringLiteral(u"中断確認"), kAskYes);
+    if (answer == mb::kIdYes) {
+      RunState = run_state::kCancelled;
+      // The run may have ended while the question was open.
+      if (FThread != nullptr) FThread->Terminate();
+    }
+    return;
+  }
+  if (RunState == run_state::kCloseRequested && running) {
+    if (FThread != nullptr) FThread->Terminate();
+    RunState = run_state::kCloseStopping;
+    return;  // The worker's Finish comes back here.
+  }
+  // The end of the run: the worker has finished, or the user lets go of a
+  // worker that is still stopping (a second Cancel, Cancel while closing).
+  FThread = nullptr;
+  if (RunState == run_state::kStarted) RunState = FinalRunState();
+  EndRun(static_cast<unsigned>(RunState));
+}
+
+int TFrmMain::FinalRunState() const {
+  switch (FHarvestResult.load()) {
+    case kNothingWritten:
+      return run_state::kNothingFound;
+    case kCompaniesWritten:
+      return run_state::kStarted;
+    case kServiceFailed:
+      return run_state::kServiceFailed;
+    case kCsvNotCreated:
+      return run_state::kCsvNotCreated;
+    case kCsvWriteFailed:
+      return run_state::kCsvWriteFailed;
+    default:
+      return run_state::kRunFailed;
+  }
+}
+
+void TFrmMain::EndRun(unsigned code) {
+  if (busyCursor_) {
+    QApplication::restoreOverrideCursor();
+    busyCursor_ = false;
+  }
+  if (code == run_state::kCloseRequested || code == run_state::kCloseStopping) {
+    btnCancel->setEnabled(false);
+    CloseWhenWorkerStopped();
+    return;
+  }
+  // The controls stay as they are while the message is up.
+  ShowRunEndMessage(code);
+  if (FTaskbarReady) SetTaskbarProgressState(tbpsNone);
+  lblStatus->setText(QString());
+  prgBar->setValue(0);
+  SetRunningControls(false);
+  if (workerAlive_) btnAction->setEnabled(false);
+}
+
+void TFrmMain::ShowRunEndMessage(unsigned code) {
+  switch (code) {
+    case run_state::kStarted:
+      OfferToOpenFile();
+      break;
+    case run_state::kNothingFound:
+      MessageBox(QStringLiteral(u"該当する業者情報は見つかりませんでした。"),
+                 QStringLiteral(u"検索終了"), kInfoOnTop);
+      break;
+    case run_state::kServiceFailed:
+      MessageBox(QStringLiteral(u"サイトへのアクセスができませんでした。\r\n"
+                                u"しばらく時間を置いてから再度実行してください。"),
+                 kError, kInfoOnTop);
+      break;
+    case run_state::kCsvNotCreated:
+      MessageBox(QStringLiteral(u"CSVファイルを作成できませんでした。\n%1\n"
+                                u"保存先のフォルダーと書き込みの権限を確認してください。")
+                     .arg(QDir::toNativeSeparators(saveFilePath_)),
+                 kError, kInfoOnTop);
+      break;
+    case run_state::kCsvWriteFailed:
+      MessageBox(QStringLiteral(u"CSVファイルに書き込めなかったため、取得処理を中止しました。\n%1\n"
+                                u"それまでに書き込んだ業者情報はファイルに残っています。"
+                                u"ディスクの空き容量を確認してください。")
+                     .arg(QDir::toNativeSeparators(saveFilePath_)),
+                 kError, kInfoOnTop);
+      break;
+    case run_state::kRunFailed:
+      MessageBox(QStringLiteral(u"予期しないエラーのため、取得処理を中止しました。\n"
+                                u"それまでに取得した業者情報はファイルに残っています。"),
+                 kError, kInfoOnTop);
+      break;
+    default:  // Cancelled: no message.
+      break;
+  }
+}
+
+void TFrmMain::OfferToOpenFile() {
+  QApplication::beep();
+  QApplication::alert(this, 0);
+  const int answer =
+      MessageBox(QStringLiteral(u"業者情報の取得が完了しました。\n保存したファイルを開きますか？"),
+                 QStringLiteral(u"処理確認"), kAskNo);
+  if (answer != mb::kIdYes) return;
+  if (QFileInfo::exists(saveFilePath_)) {
+    fileOpener_->Open(saveFilePath_);
+  } else {
+    MessageBox(QStringLiteral(u"該当するファイルが見つかりませんでした。"), kError,
+               mb::kOk | mb::kIconInformation);
+  }
+}
+
+void TFrmMain::CloseWhenWorkerStopped() {
+  // The worker has been told to stop and stops at once; its Finish calls
+  // this again. Until then the settings wait and the program goes on.
+  if (workerAlive_) {
+    closePending_ = true;
+    return;
+  }
+  closePending_ = false;
+  SaveSettings();
+  Terminate();
+}
+
+void TFrmMain::RunOnHostThread(const std::function<void()>& fn) {
+  if (QThread::currentThread() == thread()) {
+    fn();
+    return;
+  }
+  // The worker waits here. The window's thread never waits for the worker
+  // in turn, so this always returns.
+  QMetaObject::invokeMethod(
+      this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+}
+
+void TFrmMain::InitProgress(int maximum) {
+  if (!FromHeldWorker()) return;
+  prgBar->setValue(0);
+  prgBar->setMinimum(0);
+  prgBar->setMaximum(maximum);
+  progressStep_ = 1;
+}
+
+void TFrmMain::StepProgress() {
+  if (!FromHeldWorker()) return;
+  prgBar->setValue(std::min(prgBar->value() + progressStep_, prgBar->maximum()));
+  if (FTaskbarReady) {
+    SetTaskbarProgressValue(static_cast<std::uint64_t>(prgBar->value()),
+                            static_cast<std::uint64_t>(prgBar->maximum()));
+  }
+}
+
+void TFrmMain::ShowStatus(const std::string& text) {
+  if (!FromHeldWorker()) return;
+  lblStatus->setText(QString::fromStdString(Cp932ToUtf8(text).text));
+  lblStatus->repaint();
+}
+
+void TFrmMain::Finish() {
+  workerAlive_ = false;
+  if (destroying_) return;
+  if (FThread != nullptr) {
+    btnCancelClick();
+    return;
+  }
+  // A worker the window had let go of: the run already ended for the user.
+  if (closePending_) {
+    CloseWhenWorkerStopped();
+  } else if (!btnCancel->isEnabled()) {
+    btnAction->setEnabled(true);
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,22 @@
+// Codes of TFrmMain::RunState: where the current or last run stands. Only
+// the window's thread reads or writes it; the worker reports through
+// HarvestHost::FHarvestResult, which btnCancelClick turns into a code here.
+#pragma once
+
+namespace orvane::run_state {
+
+// Started and not cancelled; at the end also: finished, companies written.
+inline constexpr int kStarted = 0;
+inline constexpr int kNothingFound = 1;
+inline constexpr int kCancelled = 2;
+// Closing confirmed during a run; then the worker was told to stop.
+inline constexpr int kCloseRequested = 5;
+inline constexpr int kCloseStopping = 6;
+// The service answered with its failure page, or a fetch finally failed.
+inline constexpr int kServiceFailed = 9;
+// The run could not write its file, or stopped on an unexpected error.
+inline constexpr int kCsvNotCreated = 10;
+inline constexpr int kCsvWriteFailed = 11;
+inline constexpr int kRunFailed = 12;
+
+}  // namespace orvane::run_state
