@@ -20,6 +20,7 @@ namespace orvane::test {
 int RecordingMessageBox::Show(QWidget*, const QString& text, const QString& caption,
                               unsigned flags) {
   shown.append({text, caption, flags});
+  if (whileShown) whileShown(shown.back());
   if (!answers.isEmpty()) return answers.takeFirst();
   if ((flags & 0xF) != mb::kYesNo) return mb::kIdOk;
   return (flags & 0xF00) == mb::kDefaultButton2 ? mb::kIdNo : mb::kIdYes;
@@ -77,6 +78,7 @@ void Sandbox::ChangeDatabase(const char* sql) const {
 
 Window::Window(const Sandbox& sandbox)
     : form(std::make_unique<TFrmMain>(sandbox.Path(), messages, dialog)) {
+  form->SetFileOpener(opener);
   form->show();
   QCoreApplication::sendPostedEvents(form.get(), TFrmMain::kStartupEvent);
 }

@@ -6,10 +6,12 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/file_opener.h"
 #include "app/frm_main.h"
 #include "app/message_box.h"
 #include "app/save_dialog.h"
@@ -27,12 +29,21 @@ struct ShownMessage {
 };
 
 // Records every message and answers from a queue; with the queue empty it
-// presses the default button, as Enter would.
+// presses the default button, as Enter would. `whileShown` runs while a
+// message is up, before it is answered.
 class RecordingMessageBox final : public MessageBoxSeam {
  public:
   int Show(QWidget* parent, const QString& text, const QString& caption, unsigned flags) override;
   QList<ShownMessage> shown;
   QList<int> answers;
+  std::function<void(const ShownMessage&)> whileShown;
+};
+
+// Records the files the window asked the desktop to open.
+class RecordingOpener final : public FileOpenerSeam {
+ public:
+  void Open(const QString& path) override { opened << path; }
+  QStringList opened;
 };
 
 class ScriptedFileDialog final : public FileDialogSeam {
@@ -75,6 +86,7 @@ struct Window {
 
   RecordingMessageBox messages;
   ScriptedFileDialog dialog;
+  RecordingOpener opener;
   std::unique_ptr<TFrmMain> form;
 
   QListWidget& List(const char* name);

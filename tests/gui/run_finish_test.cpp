@@ -1,0 +1,154 @@
+// Whole runs from the window against the stand-in: from ticked items to the
+// message at the end, with the CSV file checked against what the stand-in
+// served.
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/run_state.h"
+#include "harvest/company_record.h"
+#include "standin_window.h"
+
+namespace orvane::test {
+
+class RunFinishTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void FinishedRunOffersToOpenTheFile_data();
+  void FinishedRunOffersToOpenTheFile();
+  void RunWithoutCompaniesEndsWithItsMessage_data();
+  void RunWithoutCompaniesEndsWithItsMessage();
+};
+
+void RunFinishTest::FinishedRunOffersToOpenTheFile_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<bool>("fileGone");
+  QTest::addColumn<int>("opened");
+  QTest::addColumn<QString>("lastMessage");
+  QTest::newRow("No: nothing opened") << mb::kIdNo << false << 0 << QString();
+  QTest::newRow("Yes: the file opened") << mb::kIdYes << false << 1 << QString();
+  QTest::newRow("Yes, but the file is gone")
+      << mb::kIdYes << true << 0 << QStringLiteral(u"該当するファイルが見つかりませんでした。");
+}
+
+void RunFinishTest::FinishedRunOffersToOpenTheFile() {
+  QFETCH(int, answer);
+  QFETCH(bool, fileGone);
+  QFETCH(int, opened);
+  QFETCH(QString, lastMessage);
+  StandinWindow run;
+  TFrmMain& form = *run;
+  run.Tick({kTokyo}, {kGeneralBuilding});
+  const QString path = run.PathOf(QStringLiteral(u"東京の業者.csv"));
+  run.window->messages.answers = {answer};
+  run.window->messages.whileShown = [&](const ShownMessage& m) {
+    if (fileGone && m.caption == QStringLiteral(u"処理確認")) QFile::remove(path);
+  };
+  run.Start(path);
+
+  // The running state comes at once, before the worker reports anything.
+  QVERIFY(run.Running());
+  QCOMPARE(form.RunState, run_state::kStarted);
+  QVERIFY(QApplication::overrideCursor() != nullptr);
+  QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  QCOMPARE(form.lblStatus->text(),
+           QStringLiteral(u"ページ情報を取得中です。しばらくお待ちください。"));
+  QCOMPARE(form.prgBar->value(), 0);
+  QCOMPARE(run.window->dialog.asked.size(), 1);
+  QCOMPARE(run.window->dialog.asked[0].fileName, QStringLiteral(u"建設業者一覧.csv"));
+
+  QTRY_VERIFY_WITH_TIMEOUT(run.Idle(), 20000);
+  QVERIFY(!form.WorkerAlive());
+  QCOMPARE(form.RunState, run_state::kStarted);
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QCOMPARE(form.lblStatus->text(), QString());
+  QCOMPARE(form.prgBar->value(), 0);
+  QCOMPARE(form.prgBar->maximum(), 1);  // One search.
+
+  const QList<ShownMessage>& shown = run.window->messages.shown;
+  QCOMPARE(shown.size(), lastMessage.isEmpty() ? 1 : 2);
+  QCOMPARE(shown[0].text,
+           QStringLiteral(u"業者情報の取得が完了しました。\n保存したファイルを開きますか？"));
+  QCOMPARE(shown[0].caption, QStringLiteral(u"処理確認"));
+  QCOMPARE(shown[0].flags, 0x40124u);  // No is the default.
+  if (!lastMessage.isEmpty()) {
+    QCOMPARE(shown[1].text, lastMessage);
+    QCOMPARE(shown[1].caption, QStringLiteral("Error"));
+    QCOMPARE(shown[1].flags, 0x40u);
+  }
+  QCOMPARE(run.window->opener.opened.size(), opened);
+  if (opened > 0) QCOMPARE(run.window->opener.opened[0], path);
+  if (fileGone) return;
+
+  const CsvContent csv = ReadCsv(path);
+  QVERIFY(csv.wholeLines);
+  QCOMPARE(csv.header, CsvHeaderLine());
+  const std::multiset<std::string> served = LicencesServed(run.standin.Stats());
+  QVERIFY(!served.empty());
+  QCOMPARE(LicencesInRows(csv), served);
+  QVERIFY(!std::filesystem::exists(run.sandbox.DbDir() / "tmp.dat"));
+}
+
+void RunFinishTest::RunWithoutCompaniesEndsWithItsMessage_data() {
+  QTest::addColumn<QStringList>("standinArgs");
+  QTest::addColumn<bool>("twoSearches");
+  QTest::addColumn<int>("runState");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("caption");
+  const QString failure = QStringLiteral(
+      u"サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。");
+  // 40 companies: none of them in Tokyo with this permit.
+  QTest::newRow("nothing found") << QStringList{QStringLiteral("--companies"), QStringLiteral("40")}
+                                 << false << run_state::kNothingFound
+                                 << QStringLiteral(u"該当する業者情報は見つかりませんでした。")
+                                 << QStringLiteral(u"検索終了");
+  QTest::newRow("the failure page")
+      << QStringList{QStringLiteral("--fault"), QStringLiteral("search 1 failure")} << false
+      << run_state::kServiceFailed << failure << QStringLiteral("Error");
+  QTest::newRow("the failure page after companies were written")
+      << QStringList{QStringLiteral("--fault"), QStringLiteral("search 2 failure")} << true
+      << run_state::kServiceFailed << failure << QStringLiteral("Error");
+}
+
+void RunFinishTest::RunWithoutCompaniesEndsWithItsMessage() {
+  QFETCH(QStringList, standinArgs);
+  QFETCH(bool, twoSearches);
+  QFETCH(int, runState);
+  QFETCH(QString, text);
+  QFETCH(QString, caption);
+  std::vector<std::string> args;
+  for (const QString& arg : standinArgs) args.push_back(arg.toStdString());
+  StandinWindow run(args);
+  if (twoSearches) {
+    run.Tick({kTokyo}, {kGeneralBuilding, kSpecificBuilding});
+  } else {
+    run.Tick({kTokyo}, {kGeneralBuilding});
+  }
+  const QString path = run.PathOf(QStringLiteral("out.csv"));
+  run.Start(path);
+  QTRY_VERIFY_WITH_TIMEOUT(run.Idle(), 20000);
+
+  QCOMPARE(run->RunState, runState);
+  QCOMPARE(run.window->messages.shown.size(), 1);
+  QCOMPARE(run.window->messages.shown[0].text, text);
+  QCOMPARE(run.window->messages.shown[0].caption, caption);
+  QCOMPARE(run.window->messages.shown[0].flags, 0x40040u);
+
+  // The lines written before the failure stay; no later search ran.
+  const StandinStats stats = run.standin.Stats();
+  QCOMPARE(stats.Requests("search"), twoSearches ? 2 : 1);
+  const CsvContent csv = ReadCsv(path);
+  QVERIFY(csv.wholeLines);
+  QCOMPARE(csv.header, CsvHeaderLine());
+  QCOMPARE(csv.rows.empty(), !twoSearches);
+  QCOMPARE(LicencesInRows(csv), LicencesServed(stats));
+}
+
+}  // namespace orvane::test
+
+QTEST_MAIN(orvane::test::RunFinishTest)
+#include "run_finish_test.moc"
