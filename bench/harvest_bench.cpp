@@ -1,0 +1,102 @@
+// A whole harvest of every prefecture and trade from a stand-in with N
+// companies: wall time, CPU time per company of this process (the stand-in
+// runs in its own), peak memory, and with a pause, the wall time against
+// its floor (pauses × pause).
+//
+//   bench_harvest COMPANIES PAUSE_MS
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "harvest/catalog.h"
+#include "harvest/my_thread.h"
+#include "standin_process.h"
+#include "web/cp932.h"
+
+namespace {
+
+class CountingHost : public orvane::HarvestHost {
+ public:
+  void InitProgress(int) override {}
+  void StepProgress() override {}
+  void ShowStatus(const std::string&) override {}
+  void Finish() override {}
+  void CompanyWritten() override { ++written; }
+  int written = 0;
+};
+
+orvane::SelectionSnapshot Everything() {
+  orvane::SelectionSnapshot s;
+  s.areaModeText = orvane::Cp932Literal("（全都道府県）");
+  for (const auto name : orvane::PrefectureNames()) {
+    s.areas.push_back({orvane::Cp932Literal(name), true});
+  }
+  for (const auto& text : orvane::CategoryTexts()) {
+    s.categories.push_back({orvane::Cp932Literal(text), true});
+  }
+  s.selectAllAreas = true;
+  return s;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int companies = argc > 1 ? std::atoi(argv[1]) : 500;
+  const int pauseMs = argc > 2 ? std::atoi(argv[2]) : 0;
+  orvane::test::StandinProcess standin({"--companies", std::to_string(companies)});
+
+  CountingHost host;
+  host.FSaveFileName = (standin.Folder() / "out.csv").string();
+  orvane::HarvestSetup setup;
+  setup.service.host = standin.Host();
+  setup.service.caFile = standin.CaFile().string();
+  setup.service.pauseMs = pauseMs;
+  setup.appDir = standin.Folder();
+  std::filesystem::create_directories(setup.appDir / "db");
+
+  const long baselineKb = PeakKilobytes();
+  const double cpuBefore = CpuSeconds();
+  const auto started = std::chrono::steady_clock::now();
+  {
+    orvane::TMyThread run(true, host, Everything(), setup);
+    run.Resume();
+    run.WaitFor();
+  }
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double cpu = CpuSeconds() - cpuBefore;
+  const long peakKb = PeakKilobytes();  // Before the statistics are fetched and parsed.
+  const auto stats = standin.Stats();
+  // The harvest pauses after every result page and every detail page.
+  const int pauses = stats.Requests("search") + stats.Requests("detail");
+
+  std::printf("companies %d, lines written %d, requests %d (search %d, detail %d, office %d)\n",
+              companies, host.written, stats.requestsTotal, stats.Requests("search"),
+              stats.Requests("detail"), stats.Requests("office"));
+  std::printf("wall %.2f s, CPU %.3f s = %.3f ms per line\n", wall, cpu,
+              host.written ? cpu * 1000 / host.written : 0.0);
+  std::printf("peak RSS %ld KB (before the run %ld KB)\n", peakKb, baselineKb);
+  std::printf("shortest gap between requests at the stand-in: %.1f ms\n", stats.minGapMs);
+  if (pauseMs > 0) {
+    const double floor = pauses * pauseMs / 1000.0;
+    std::printf("pauses %d x %d ms = floor %.2f s; wall / floor = %.3f\n", pauses, pauseMs, floor,
+                wall / floor);
+  }
+  return host.FHarvestResult == orvane::kCompaniesWritten ? 0 : 1;
+}
