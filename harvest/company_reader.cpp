@@ -13,19 +13,7 @@ namespace {
 // A licence number goes into an address as it is when it is plain letters
 // and digits, and percent-encoded otherwise.
 std::string LicenceForAddress(std::string_view licenceNo) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : licenceNo) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
-      out.push_back(c);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0x0F]);
-    }
-  }
-  return out;
+  return PercentEncode(licenceNo, "", false);
 }
 
 // The category column names the trade the way the list does, except for

@@ -3,21 +3,11 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "standin/tab_fields.h"
 #include "standin/area_data.h"
 
 namespace orvane::standin {
 namespace {
-
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
 
 // Calls `row` with the fields of every line after the header.
 template <typename Row>

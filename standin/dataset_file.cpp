@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "standin/tab_fields.h"
 #include "standin/area_tables.h"
 #include "web/cp932.h"
 
@@ -36,17 +37,6 @@ void Join(std::string& out, std::initializer_list<std::string_view> fields) {
 struct BadLine : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
 
 std::string Text(std::string_view field, std::string_view what) {
   if (field.find_first_of("\r\n") != std::string_view::npos) {

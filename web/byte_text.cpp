@@ -121,18 +121,9 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback) {
                                   : (negative ? 0x80000000ull : 0x7FFFFFFFull);
   std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    const char c = text[i];
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return fallback;
-    }
-    value = value * (hex ? 16 : 10) + digit;
+    const int digit = DigitValue(text[i], hex);
+    if (digit < 0) return fallback;
+    value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
     if (value > limit) return fallback;
   }
   // Two's complement wrap-around, computed without signed overflow.
@@ -149,17 +140,16 @@ std::string FormatTwoDigits(int value) {
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-std::string FormEncode(std::string_view text) {
+std::string PercentEncode(std::string_view text, std::string_view kept, bool spaceAsPlus) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  static constexpr std::string_view kKept = "!$'()*-.@_";
   std::string out;
   out.reserve(text.size() * 3);
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-        kKept.find(c) != std::string_view::npos) {
+        (b != 0 && kept.find(c) != std::string_view::npos)) {
       out.push_back(c);
-    } else if (b == ' ') {
+    } else if (b == ' ' && spaceAsPlus) {
       out.push_back('+');
     } else {
       out.push_back('%');
@@ -169,5 +159,7 @@ std::string FormEncode(std::string_view text) {
   }
   return out;
 }
+
+std::string FormEncode(std::string_view text) { return PercentEncode(text, "!$'()*-.@_", true); }
 
 }  // namespace orvane

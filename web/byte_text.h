@@ -66,6 +66,20 @@ std::string IntToStr(std::int64_t value);
 // printf "%2.2d": at least two digits, zero-padded.
 std::string FormatTwoDigits(int value);
 
+// Value of a decimal digit, or of a hexadecimal one when `hex`; -1 for any
+// other byte.
+constexpr int DigitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-encoding, byte by byte: ASCII letters, digits and the bytes of
+// `kept` are copied, a space becomes "+" when `spaceAsPlus`, every other
+// byte becomes %XX (upper case).
+std::string PercentEncode(std::string_view text, std::string_view kept, bool spaceAsPlus);
+
 // Form encoding, byte by byte: letters, digits and ! $ ' ( ) * - . @ _ are
 // copied, a space becomes "+", every other byte becomes %XX (upper case).
 std::string FormEncode(std::string_view text);

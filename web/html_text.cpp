@@ -83,17 +83,9 @@ std::string NumericReference(std::string_view body) {
   if (digits.empty() || digits.size() > 8) return {};
   std::uint32_t code = 0;
   for (const char c : digits) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return {};
-    }
-    code = code * (hex ? 16 : 10) + digit;
+    const int digit = DigitValue(c, hex);
+    if (digit < 0) return {};
+    code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
   }
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
   const ConvertedText converted = Utf8ToCp932(CodePointToUtf8(code));

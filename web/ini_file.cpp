@@ -9,24 +9,6 @@
 namespace orvane {
 namespace {
 
-// Unlike a page, a settings file keeps what follows a zero byte: every line
-// that is not ours must survive a write.
-std::vector<std::string> SplitIniLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-  }
-  return lines;
-}
-
 // The name of a "[name]" line, if the line is one. "]" may be the second
 // byte of a two-byte character, so it is searched at character boundaries.
 std::optional<std::string> SectionName(std::string_view line) {
@@ -67,7 +49,9 @@ bool ValidName(std::string_view name) { return !name.empty() && Trim(name) == na
 
 }  // namespace
 
-IniDocument::IniDocument(std::string_view text) : lines_(SplitIniLines(text)) {}
+// Unlike a page, a settings file keeps what follows a zero byte: every line
+// that is not ours must survive a write.
+IniDocument::IniDocument(std::string_view text) : lines_(SplitLinesKeepingZeros(text)) {}
 
 std::optional<IniDocument::SectionRange> IniDocument::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {

@@ -6,8 +6,10 @@
 namespace orvane {
 
 std::vector<std::string> SplitLines(std::string_view text) {
-  const std::size_t zero = text.find('\0');
-  if (zero != std::string_view::npos) text = text.substr(0, zero);
+  return SplitLinesKeepingZeros(text.substr(0, text.find('\0')));
+}
+
+std::vector<std::string> SplitLinesKeepingZeros(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {

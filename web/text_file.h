@@ -13,6 +13,9 @@ namespace orvane {
 // break, and the text ends at its first zero byte.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// The same cut into lines, but zero bytes are kept as text.
+std::vector<std::string> SplitLinesKeepingZeros(std::string_view text);
+
 // The lines of a file; no lines when it is missing, unreadable or empty.
 std::vector<std::string> LoadLinesFromFile(const std::filesystem::path& path);
 
