@@ -239,7 +239,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (!o.service.empty()) settings.host = o.service;
     if (settings.UsesDefaultHost()) {
       error = "--pause-ms below 500 is only allowed with --service naming another host: the "
-              "public service is never asked faster than once per half second";
+              "public service always gets a pause of at least 500 ms after each page";
     }
   }
   return result;
