@@ -83,6 +83,13 @@ size_t WriteBody(char* data, size_t size, size_t count, void* sink) {
 
 }  // namespace
 
+struct CurlPageFetcher::Attempt {
+  CURLcode code = CURLE_OK;
+  long status = 0;  // 0 when no response arrived.
+  bool aborted = false;
+  std::string error;
+};
+
 struct CurlPageFetcher::Request {
   std::string url;
   std::string userAgent;
@@ -116,119 +123,127 @@ FetchResult CurlPageFetcher::GetUrlToFile(const std::string& url,
   return Fetch(request, file);
 }
 
+bool CurlPageFetcher::StopRequested() const { return stop_ != nullptr && stop_->StopRequested(); }
+
+CurlPageFetcher::Attempt CurlPageFetcher::Transfer(const Request& request,
+                                                   ResponseFile& sink) const {
+  Attempt attempt;
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) {
+    attempt.code = CURLE_FAILED_INIT;
+    attempt.error = "libcurl could not start a transfer";
+    return attempt;
+  }
+  CurlSlist headers;
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
+  curl_easy_setopt(easy, CURLOPT_SHARE, ProcessShare::Get());
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // Turns the cookie engine on.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings_.caFile.empty()) {
+    // The extra file is trusted together with the system's certificates.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, "/etc/ssl/certs");
+  }
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(policy_.connectTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(policy_.stallTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  if (!policy_.reuseConnections) {
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  }
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+  if (request.post) {
+    headers.list =
+        curl_slist_append(headers.list, "Content-Type: application/x-www-form-urlencoded");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.c_str());
+    curl_easy_setopt(easy, CURLOPT_REFERER, request.referrer.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  }
+
+  // The multi interface lets a stop request end the transfer within one
+  // poll interval instead of waiting for libcurl's own progress calls.
+  CURLM* multi = curl_multi_init();
+  curl_multi_add_handle(multi, easy);
+  int running = 1;
+  while (true) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      attempt.code = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) attempt.code = message->data.result;
+      }
+      break;
+    }
+    if (StopRequested()) {
+      attempt.aborted = true;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(kPollInterval.count()), nullptr);
+  }
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &attempt.status);
+  curl_multi_remove_handle(multi, easy);
+  curl_multi_cleanup(multi);
+  curl_easy_cleanup(easy);
+  if (attempt.code != CURLE_OK) {
+    attempt.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(attempt.code);
+  }
+  return attempt;
+}
+
 FetchResult CurlPageFetcher::Fetch(const Request& request, const std::filesystem::path& file) {
   FetchResult result;
-  const auto stopped = [this] { return stop_ != nullptr && stop_->StopRequested(); };
-
-  for (std::size_t attempt = 0;; ++attempt) {
-    if (stopped()) {
+  for (std::size_t retry = 0;; ++retry) {
+    if (StopRequested()) {
       result.outcome = FetchOutcome::Aborted;
-      return result;
-    }
-    CURL* easy = curl_easy_init();
-    if (easy == nullptr) {
-      result.outcome = FetchOutcome::Failed;
-      result.error = "libcurl could not start a transfer";
       return result;
     }
     ResponseFile sink(file);
-    CurlSlist headers;
-    char errorText[CURL_ERROR_SIZE] = {};
-
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
-    curl_easy_setopt(easy, CURLOPT_SHARE, ProcessShare::Get());
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // Turns the cookie engine on.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings_.caFile.empty()) {
-      // The extra file is trusted together with the system's certificates.
-      curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
-      curl_easy_setopt(easy, CURLOPT_CAPATH, "/etc/ssl/certs");
-    }
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(policy_.connectTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(policy_.stallTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    if (!policy_.reuseConnections) {
-      curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-      curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    if (request.post) {
-      headers.list = curl_slist_append(headers.list,
-                                       "Content-Type: application/x-www-form-urlencoded");
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
-      curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.c_str());
-      curl_easy_setopt(easy, CURLOPT_REFERER, request.referrer.c_str());
-    } else {
-      curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    }
-
-    // The multi interface lets a stop request end the transfer within one
-    // poll interval instead of waiting for libcurl's own progress calls.
-    CURLM* multi = curl_multi_init();
-    curl_multi_add_handle(multi, easy);
-    CURLcode code = CURLE_OK;
-    bool aborted = false;
-    int running = 1;
-    while (true) {
-      if (curl_multi_perform(multi, &running) != CURLM_OK) {
-        code = CURLE_FAILED_INIT;
-        break;
-      }
-      if (running == 0) {
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-          if (message->msg == CURLMSG_DONE) code = message->data.result;
-        }
-        break;
-      }
-      if (stopped()) {
-        aborted = true;
-        break;
-      }
-      curl_multi_poll(multi, nullptr, 0, static_cast<int>(kPollInterval.count()), nullptr);
-    }
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
-    curl_easy_cleanup(easy);
-
+    const Attempt attempt = Transfer(request, sink);
     ++result.attempts;
-    result.status = status;
-    if (aborted) {
-      sink.Close();
+    result.status = attempt.status;
+    if (attempt.aborted) {
       result.outcome = FetchOutcome::Aborted;
       return result;
     }
-    const bool complete = code == CURLE_OK && status > 0;
+    const bool complete = attempt.code == CURLE_OK && attempt.status > 0;
     if (complete) sink.EnsureCreated();  // An empty body still makes a file.
     if (!sink.Close()) {
       result.outcome = FetchOutcome::Failed;
       result.error = "cannot write " + file.string();
       return result;
     }
-    if (complete && status < 500) {
+    if (complete && attempt.status < 500) {
       result.outcome = FetchOutcome::Stored;
       return result;
     }
     result.outcome = FetchOutcome::Failed;
-    result.error = complete ? "HTTP status " + std::to_string(status)
-                            : (errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
-    if ((!complete && IsPermanent(code)) || attempt >= policy_.retryDelays.size()) return result;
-    if (stop_ != nullptr ? stop_->WaitFor(policy_.retryDelays[attempt])
-                         : (std::this_thread::sleep_for(policy_.retryDelays[attempt]), false)) {
+    result.error = complete ? "HTTP status " + std::to_string(attempt.status) : attempt.error;
+    if ((!complete && IsPermanent(attempt.code)) || retry >= policy_.retryDelays.size()) {
+      return result;
+    }
+    const auto wait = policy_.retryDelays[retry];
+    const bool stopped = stop_ != nullptr ? stop_->WaitFor(wait)
+                                          : (std::this_thread::sleep_for(wait), false);
+    if (stopped) {
       result.outcome = FetchOutcome::Aborted;
       return result;
     }

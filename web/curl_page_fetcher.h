@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "page_fetcher.h"
+#include "response_file.h"
 #include "service_settings.h"
 #include "stop_token.h"
 
@@ -45,7 +46,12 @@ class CurlPageFetcher : public PageFetcher {
 
  private:
   struct Request;
+  struct Attempt;
+  // One request with its retries.
   FetchResult Fetch(const Request& request, const std::filesystem::path& file);
+  // One transfer into `sink`.
+  Attempt Transfer(const Request& request, ResponseFile& sink) const;
+  bool StopRequested() const;
 
   ServiceSettings settings_;
   const StopToken* stop_;
