@@ -145,13 +145,13 @@ int TFrmMain::FinalRunState() const {
     case kCompaniesWritten:
       return run_state::kStarted;
     case kServiceFailed:
-      return run_state::kServiceFailed;
+      return run_state::kServiceFailure;
     case kCsvNotCreated:
-      return run_state::kCsvNotCreated;
+      return run_state::kCsvCreateFailure;
     case kCsvWriteFailed:
-      return run_state::kCsvWriteFailed;
+      return run_state::kCsvWriteFailure;
     default:
-      return run_state::kRunFailed;
+      return run_state::kUnexpectedFailure;
   }
 }
 
@@ -183,25 +183,25 @@ void TFrmMain::ShowRunEndMessage(unsigned code) {
       MessageBox(QStringLiteral(u"該当する業者情報は見つかりませんでした。"),
                  QStringLiteral(u"検索終了"), kInfoOnTop);
       break;
-    case run_state::kServiceFailed:
+    case run_state::kServiceFailure:
       MessageBox(QStringLiteral(u"サイトへのアクセスができませんでした。\r\n"
                                 u"しばらく時間を置いてから再度実行してください。"),
                  kError, kInfoOnTop);
       break;
-    case run_state::kCsvNotCreated:
+    case run_state::kCsvCreateFailure:
       MessageBox(QStringLiteral(u"CSVファイルを作成できませんでした。\n%1\n"
                                 u"保存先のフォルダーと書き込みの権限を確認してください。")
                      .arg(QDir::toNativeSeparators(saveFilePath_)),
                  kError, kInfoOnTop);
       break;
-    case run_state::kCsvWriteFailed:
+    case run_state::kCsvWriteFailure:
       MessageBox(QStringLiteral(u"CSVファイルに書き込めなかったため、取得処理を中止しました。\n%1\n"
                                 u"それまでに書き込んだ業者情報はファイルに残っています。"
                                 u"ディスクの空き容量を確認してください。")
                      .arg(QDir::toNativeSeparators(saveFilePath_)),
                  kError, kInfoOnTop);
       break;
-    case run_state::kRunFailed:
+    case run_state::kUnexpectedFailure:
       MessageBox(QStringLiteral(u"予期しないエラーのため、取得処理を中止しました。\n"
                                 u"それまでに取得した業者情報はファイルに残っています。"),
                  kError, kInfoOnTop);

@@ -13,10 +13,10 @@ inline constexpr int kCancelled = 2;
 inline constexpr int kCloseRequested = 5;
 inline constexpr int kCloseStopping = 6;
 // The service answered with its failure page, or a fetch finally failed.
-inline constexpr int kServiceFailed = 9;
+inline constexpr int kServiceFailure = 9;
 // The run could not write its file, or stopped on an unexpected error.
-inline constexpr int kCsvNotCreated = 10;
-inline constexpr int kCsvWriteFailed = 11;
-inline constexpr int kRunFailed = 12;
+inline constexpr int kCsvCreateFailure = 10;
+inline constexpr int kCsvWriteFailure = 11;
+inline constexpr int kUnexpectedFailure = 12;
 
 }  // namespace orvane::run_state
