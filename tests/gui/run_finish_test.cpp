@@ -108,10 +108,10 @@ void RunFinishTest::RunWithoutCompaniesEndsWithItsMessage_data() {
                                  << QStringLiteral(u"検索終了");
   QTest::newRow("the failure page")
       << QStringList{QStringLiteral("--fault"), QStringLiteral("search 1 failure")} << false
-      << run_state::kServiceFailed << failure << QStringLiteral("Error");
+      << run_state::kServiceFailure << failure << QStringLiteral("Error");
   QTest::newRow("the failure page after companies were written")
       << QStringList{QStringLiteral("--fault"), QStringLiteral("search 2 failure")} << true
-      << run_state::kServiceFailed << failure << QStringLiteral("Error");
+      << run_state::kServiceFailure << failure << QStringLiteral("Error");
 }
 
 void RunFinishTest::RunWithoutCompaniesEndsWithItsMessage() {
