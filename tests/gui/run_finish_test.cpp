@@ -2,17 +2,38 @@
 // message at the end, with the CSV file checked against what the stand-in
 // served.
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 
 #include "app/run_state.h"
 #include "harvest/company_record.h"
 #include "standin_window.h"
 
 namespace orvane::test {
+namespace {
+
+// Runs `act` on the modal dialog of type T once it is open, while `owner`
+// lives.
+template <typename T>
+void WhenOpen(QObject* owner, std::function<void(T&)> act) {
+  QTimer::singleShot(10, owner, [owner, act] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      act(*dialog);
+    } else {
+      WhenOpen<T>(owner, act);
+    }
+  });
+}
+
+}  // namespace
 
 class RunFinishTest : public QObject {
   Q_OBJECT
@@ -22,6 +43,7 @@ class RunFinishTest : public QObject {
   void FinishedRunOffersToOpenTheFile();
   void RunWithoutCompaniesEndsWithItsMessage_data();
   void RunWithoutCompaniesEndsWithItsMessage();
+  void UserPathWithTheRealDialogs();
 };
 
 void RunFinishTest::FinishedRunOffersToOpenTheFile_data() {
@@ -146,6 +168,63 @@ void RunFinishTest::RunWithoutCompaniesEndsWithItsMessage() {
   QCOMPARE(csv.header, CsvHeaderLine());
   QCOMPARE(csv.rows.empty(), !twoSearches);
   QCOMPARE(LicencesInRows(csv), LicencesServed(stats));
+}
+
+// A user's path with the real dialogs: ticks, Start, a name typed in the
+// save dialog, and Enter on the question at the end, which keeps the file
+// closed.
+void RunFinishTest::UserPathWithTheRealDialogs() {
+  StandinProcess standin;
+  Sandbox sandbox;
+  sandbox.WriteIni("[Service]\r\nHost=" + standin.Host() +
+                   "\r\nCaFile=" + standin.CaFile().string() + "\r\nPauseMs=0\r\n");
+  QtMessageBox messageBox;
+  QtFileDialog fileDialog;
+  RecordingOpener opener;
+  TFrmMain form(sandbox.Path(), messageBox, fileDialog);
+  form.SetFileOpener(opener);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTRY_VERIFY(form.lstArea->currentRow() == 0);  // The start-up step has run.
+  UserTick(*form.lstArea, kTokyo, true);
+  UserTick(*form.lstCtgr, kGeneralBuilding, true);
+
+  QString offered;
+  WhenOpen<QFileDialog>(&form, [&](QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    offered = name->text();
+    // In the sandbox, a name typed over the offered one, without ".csv",
+    // and Enter.
+    dialog.setDirectory(sandbox.Path());
+    name->setFocus();
+    name->selectAll();
+    for (const QChar c : QStringLiteral(u"東京の業者")) {
+      QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  QString question;
+  WhenOpen<QMessageBox>(&form, [&](QMessageBox& box) {
+    question = box.text();
+    QTest::keyClick(&box, Qt::Key_Return);
+  });
+  // A dialog that the steps above failed to answer fails the test instead
+  // of holding it.
+  QTimer::singleShot(15000, &form, [] {
+    if (QWidget* stuck = QApplication::activeModalWidget()) stuck->close();
+  });
+  QTest::mouseClick(form.btnAction, Qt::LeftButton);
+
+  QTRY_VERIFY_WITH_TIMEOUT(!question.isEmpty() && form.btnAction->isEnabled(), 20000);
+  QCOMPARE(offered, QStringLiteral(u"建設業者一覧.csv"));
+  QCOMPARE(question,
+           QStringLiteral(u"業者情報の取得が完了しました。\n保存したファイルを開きますか？"));
+  QVERIFY(opener.opened.isEmpty());
+  const QString path = sandbox.Path() + QStringLiteral(u"/東京の業者.csv");
+  QCOMPARE(form.SaveFilePath(), path);
+  const CsvContent csv = ReadCsv(path);
+  QCOMPARE(csv.header, CsvHeaderLine());
+  QCOMPARE(LicencesInRows(csv), LicencesServed(standin.Stats()));
 }
 
 }  // namespace orvane::test
