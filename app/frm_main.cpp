@@ -190,7 +190,10 @@ void TFrmMain::FormCloseQuery(bool& CanClose) {
                  QStringLiteral(u"終了確認"), mb::kYesNo | mb::kIconQuestion | mb::kTopmost);
   if (answer == mb::kIdYes) {
     RunState = RunState == 5 ? 6 : 5;
-    btnCancel->click();
+    // As the button's click, but also when the run ended while the question
+    // was up and the button is disabled by now: the user still asked to
+    // close.
+    btnCancelClick();
   }
   CanClose = false;
 }

@@ -59,6 +59,7 @@ class RunCancelTest : public QObject {
   void CloseConfirmedEndsTheProgramOnceTheWorkerStopped();
   void CloseDeclinedLetsTheRunGoOn();
   void CancelAfterConfirmedCloseStillWaitsForTheWorker();
+  void CloseConfirmedAfterTheRunEndedStillEndsTheProgram();
 };
 
 void RunCancelTest::CancelAsksFirst_data() {
@@ -233,6 +234,26 @@ void RunCancelTest::CancelAfterConfirmedCloseStillWaitsForTheWorker() {
   const CsvContent csv = ReadCsv(held.path);
   QVERIFY(csv.wholeLines);
   QCOMPARE(csv.rows.size(), std::size_t{1});
+}
+
+void RunCancelTest::CloseConfirmedAfterTheRunEndedStillEndsTheProgram() {
+  HeldRun held(300);
+  StandinWindow& run = held.run;
+  QTRY_VERIFY_WITH_TIMEOUT(held.FirstCompanyDone(), 10000);
+
+  // The run comes to its end while the close question is still up.
+  run.window->messages.answers = {mb::kIdNo, mb::kIdYes};
+  bool endedMeanwhile = false;
+  run.window->messages.whileShown = [&](const ShownMessage& shown) {
+    if (shown.text == kCloseQuestion) {
+      endedMeanwhile = QTest::qWaitFor([&] { return run.Idle(); }, 20000);
+    }
+  };
+  QVERIFY(!run->close());
+  QVERIFY(endedMeanwhile);
+  QCOMPARE(Texts(run.window->messages.shown), (QStringList{kCloseQuestion, kDone}));
+  QVERIFY(run->TerminateRequested());
+  QVERIFY(held.SettingsSaved());
 }
 
 }  // namespace orvane::test
