@@ -48,15 +48,26 @@ bool Listed(const Company& company, const Office& office, const ExpectedSearch& 
          standin::AddressRecordText(office).find(search.keyword) != std::string::npos;
 }
 
+// Whether a branch row takes its address, telephone and permits from its
+// own row of the office page (or keeps the detail page's).
+bool FromOfficePage(const Company& company, std::size_t officeIndex,
+                    const ExpectedOptions& options) {
+  return officeIndex > 0 && !options.officePagesWithoutRows.count(company.licenseNo);
+}
+
+// The office whose address and telephone a line carries.
+const Office& ShownOffice(const Company& company, std::size_t officeIndex,
+                          const ExpectedOptions& options) {
+  return company.offices[FromOfficePage(company, officeIndex, options) ? officeIndex : 0];
+}
+
 std::string Line(const Company& company, std::size_t officeIndex, const ExpectedSearch& search,
                  const ExpectedOptions& options) {
   const bool branch = officeIndex > 0;
-  const bool officeRowShown = !options.officePagesWithoutRows.count(company.licenseNo);
-  // The office whose address and telephone the line carries.
-  const Office& shown =
-      company.offices[branch && officeRowShown ? officeIndex : 0];
-  const standin::PermitRow permits =
-      branch && officeRowShown ? standin::ListedPermits(company, officeIndex) : company.permits;
+  const Office& shown = ShownOffice(company, officeIndex, options);
+  const standin::PermitRow permits = FromOfficePage(company, officeIndex, options)
+                                         ? standin::ListedPermits(company, officeIndex)
+                                         : company.permits;
 
   std::array<std::string, kColumnCount> f;
   f[0] = company.licenseNo;
@@ -98,14 +109,13 @@ std::vector<std::string> ExpectedLines(const standin::Dataset& dataset,
   for (const Company& company : dataset.companies) {
     for (std::size_t o = 0; o < company.offices.size(); ++o) {
       if (!Listed(company, company.offices[o], search)) continue;
-      const std::string line = Line(company, o, search, options);
       // In city mode with single cities, the address must name the city.
-      if (!search.filterCity.empty()) {
-        const bool branch = o > 0 && !options.officePagesWithoutRows.count(company.licenseNo);
-        const Office& shown = company.offices[branch ? o : 0];
-        if (standin::AddressRecordText(shown).find(search.filterCity) == std::string::npos) continue;
+      if (!search.filterCity.empty() &&
+          standin::AddressRecordText(ShownOffice(company, o, options)).find(search.filterCity) ==
+              std::string::npos) {
+        continue;
       }
-      lines.push_back(line);
+      lines.push_back(Line(company, o, search, options));
     }
   }
   return lines;
