@@ -71,11 +71,15 @@ BENCHMARK(BM_StripTagsPerLine) PAGE_SIZES;
 // A detail page and a 50-row result page in the service's layout.
 std::string DetailPage() {
   std::string page = "<html>\r\n<table>\r\n";
-  const char* labels[] = {"許可番号", "商号又は名称", "代表者の氏名", "主たる営業所の所在地", "電話番号",
-                          "法人・個人区分", "資本金額", "建設業以外の兼業の有無", "許可の有効期間", "許可条件"};
+  const char* labels[] = {
+      "許可番号",       "商号又は名称",   "代表者の氏名", "主たる営業所の所在地",
+      "電話番号",       "法人・個人区分", "資本金額",     "建設業以外の兼業の有無",
+      "許可の有効期間", "許可条件"};
   for (const char* label : labels) {
     page += "<tr>\r\n<th class=\"th\">" + std::string(label) + "</th>\r\n";
-    page += "<td><p class=\"phonetic\">カブシキガイシャ</p>〒１００－０００１<br />東京都千代田区１－２</td>\r\n</tr>\r\n";
+    page +=
+        "<td><p class=\"phonetic\">カブシキガイシャ</p>〒１００－０００１<br "
+        "/>東京都千代田区１－２</td>\r\n</tr>\r\n";
   }
   page += "<tr class=\"re_summ_odd\">\r\n";
   for (int i = 0; i < 29; ++i) page += i % 3 == 0 ? "<td>1</td>\r\n" : "<td></td>\r\n";
@@ -86,9 +90,10 @@ std::string DetailPage() {
 std::string ResultPage() {
   std::string page = "<html>\r\n<p style=\"x\">検索結果：50件</p>\r\n<table>\r\n";
   for (int i = 0; i < 50; ++i) {
-    page += "<tr>\r\n<td>1</td>\r\n<td>東京都知事</td>\r\n<td>x</td>\r\n"
-            "<td><a onclick=\"js_ShowDetail('13012345')\">株式会社</a></td>\r\n<td>y</td>\r\n"
-            "<td>主たる営業所</td>\r\n</tr>\r\n";
+    page +=
+        "<tr>\r\n<td>1</td>\r\n<td>東京都知事</td>\r\n<td>x</td>\r\n"
+        "<td><a onclick=\"js_ShowDetail('13012345')\">株式会社</a></td>\r\n<td>y</td>\r\n"
+        "<td>主たる営業所</td>\r\n</tr>\r\n";
   }
   return Cp932Literal(page + "</table>\r\n</html>\r\n");
 }
@@ -109,7 +114,8 @@ void BM_ResultPage(benchmark::State& state) {
     const PageLines lines = SplitLines(page);
     int rows = 0;
     benchmark::DoNotOptimize(ScanHitCount(lines));
-    ScanResultRows(lines, [&](const ResultRow&) { ++rows; }, [] { return false; });
+    ScanResultRows(
+        lines, [&](const ResultRow&) { ++rows; }, [] { return false; });
     benchmark::DoNotOptimize(rows);
   }
   SetBytes(state, page.size());

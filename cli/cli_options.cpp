@@ -114,7 +114,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   std::optional<Command> listCommand;
 
   const std::map<std::string, std::function<bool(const std::string&)>> valued = {
-      {"--out", [&](const std::string& v) { o.out = v; sawOut = true; return !v.empty(); }},
+      {"--out",
+       [&](const std::string& v) {
+         o.out = v;
+         sawOut = true;
+         return !v.empty();
+       }},
       {"--prefectures",
        [&](const std::string& v) {
          sawPrefectures = true;
@@ -157,7 +162,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
          if (!IsValidService(v)) error = "--service needs HOST or HOST:PORT, not \"" + v + "\"";
          return error.empty();
        }},
-      {"--ca-file", [&](const std::string& v) { o.caFile = v; return !v.empty(); }},
+      {"--ca-file",
+       [&](const std::string& v) {
+         o.caFile = v;
+         return !v.empty();
+       }},
       {"--pause-ms",
        [&](const std::string& v) {
          o.pauseMs = ReadNumber(v, 0, 3600000);
@@ -238,8 +247,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ServiceSettings settings;
     if (!o.service.empty()) settings.host = o.service;
     if (settings.UsesDefaultHost()) {
-      error = "--pause-ms below 500 is only allowed with --service naming another host: the "
-              "public service always gets a pause of at least 500 ms after each page";
+      error =
+          "--pause-ms below 500 is only allowed with --service naming another host: the "
+          "public service always gets a pause of at least 500 ms after each page";
     }
   }
   return result;

@@ -16,7 +16,7 @@ struct CliOptions {
   std::string out;
   // Empty means all; numbers 1..47.
   std::vector<int> prefectures;
-  int cityMode = 0;              // 1..47 with --city-mode, 0 without.
+  int cityMode = 0;                 // 1..47 with --city-mode, 0 without.
   std::vector<std::string> cities;  // UTF-8; empty means all.
   std::vector<int> categories;      // Empty means all; positions 0..57.
   std::string service;

@@ -33,7 +33,8 @@ SelectionBuild BuildSelection(const CliOptions& options, AreaDatabase& areas) {
     }
   } else {
     s.areaMode = options.cityMode;
-    s.areaModeText = Cp932Literal(PrefectureNames()[static_cast<std::size_t>(options.cityMode - 1)]);
+    s.areaModeText =
+        Cp932Literal(PrefectureNames()[static_cast<std::size_t>(options.cityMode - 1)]);
     const AreaNames cities = areas.Query(AreaListSql(options.cityMode));
     if (!cities.ok) {
       build.error = "cannot read the cities from " + areas.Path().string() + ": " + cities.error;
@@ -48,9 +49,9 @@ SelectionBuild BuildSelection(const CliOptions& options, AreaDatabase& areas) {
       }
     }
     for (const auto& name : cities.names) {
-      const bool ticked = options.cities.empty() ||
-                          std::find(options.cities.begin(), options.cities.end(), name) !=
-                              options.cities.end();
+      const bool ticked =
+          options.cities.empty() ||
+          std::find(options.cities.begin(), options.cities.end(), name) != options.cities.end();
       const ConvertedText text = Utf8ToCp932(name);
       if (!text.lossless) {
         build.error = "the city name \"" + name + "\" has no code page 932 form";
@@ -59,13 +60,13 @@ SelectionBuild BuildSelection(const CliOptions& options, AreaDatabase& areas) {
       s.areas.push_back({text.text, ticked});
     }
     if (s.areas.empty()) {
-      build.error = "the area database lists no cities for prefecture " +
-                    std::to_string(options.cityMode);
+      build.error =
+          "the area database lists no cities for prefecture " + std::to_string(options.cityMode);
       return build;
     }
   }
-  s.selectAllAreas = std::all_of(s.areas.begin(), s.areas.end(),
-                                 [](const ListItem& item) { return item.ticked; });
+  s.selectAllAreas =
+      std::all_of(s.areas.begin(), s.areas.end(), [](const ListItem& item) { return item.ticked; });
   return build;
 }
 

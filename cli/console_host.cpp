@@ -51,8 +51,8 @@ void ConsoleHost::Print() {
     left = Clock(seconds(elapsed.count() * (total_ - finished) / finished));
   }
   std::string line = "[" + std::to_string(searches_) + "/" + std::to_string(total_) + "] " +
-                     status_ + " | " + std::to_string(written_) + " written | " +
-                     Clock(elapsed) + " elapsed, " + left + " left";
+                     status_ + " | " + std::to_string(written_) + " written | " + Clock(elapsed) +
+                     " elapsed, " + left + " left";
   if (style_ == Style::Terminal) {
     std::fprintf(out_, "\r\x1b[K%s", line.c_str());
     lineOpen_ = true;

@@ -108,8 +108,10 @@ void ReportOutcome(int harvestResult, const CliOptions& options, const ConsoleHo
       std::fprintf(stderr, "orvane-harvest: cannot create %s\n", options.out.c_str());
       break;
     case kCsvWriteFailed:
-      std::fprintf(stderr, "orvane-harvest: writing %s failed (disk full?); it keeps its "
-                   "complete lines\n", options.out.c_str());
+      std::fprintf(stderr,
+                   "orvane-harvest: writing %s failed (disk full?); it keeps its "
+                   "complete lines\n",
+                   options.out.c_str());
       break;
     default:
       std::fprintf(stderr, "orvane-harvest: an unexpected error stopped the run\n");
@@ -136,7 +138,7 @@ int Harvest(const CliOptions& options) {
     return kExitCsvFailed;
   }
 
-  const ConsoleHost::Style style = options.quiet               ? ConsoleHost::Style::Quiet
+  const ConsoleHost::Style style = options.quiet             ? ConsoleHost::Style::Quiet
                                    : ::isatty(STDERR_FILENO) ? ConsoleHost::Style::Terminal
                                                              : ConsoleHost::Style::Lines;
   ConsoleHost host(style, stderr);

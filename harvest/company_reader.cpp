@@ -37,8 +37,8 @@ void TMyThread::ReadCompany(std::string licenceNo, std::string officeName, std::
   record[2] = CurrentAreaLabel;
   record[4] = authority;
   record[9] = officeName;
-  const std::string detailUrl = setup_.service.BaseUrl() + "/TAKKEN/ksGaiyo.do?sv_licenseNo=" +
-                                LicenceForAddress(licenceNo);
+  const std::string detailUrl =
+      setup_.service.BaseUrl() + "/TAKKEN/ksGaiyo.do?sv_licenseNo=" + LicenceForAddress(licenceNo);
   record[kDetailPageUrlColumn] = detailUrl;
   record[1] = CategoryColumnText(CurrentCategoryLabel);
 
@@ -67,8 +67,7 @@ void TMyThread::ReadCompany(std::string licenceNo, std::string officeName, std::
 
   bool accepted = selection_.areaMode <= 0 || selection_.selectAllAreas;
   if (!accepted) {
-    const std::string city =
-        ReplaceAllIgnoreCase(CurrentAreaLabel, selection_.areaModeText, "");
+    const std::string city = ReplaceAllIgnoreCase(CurrentAreaLabel, selection_.areaModeText, "");
     accepted = Pos(city, record[11]) > 0;
   }
   if (accepted) WriteCompanyLine(record);

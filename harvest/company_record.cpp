@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <array>
+#include <cerrno>
 
 #include "web/cp932.h"
 
@@ -109,7 +108,8 @@ bool CsvFile::Create(const std::filesystem::path& path, CsvEncoding encoding) {
 
 bool CsvFile::WriteLine(std::string_view line) {
   if (fd_ < 0) return false;
-  std::string bytes = encoding_ == CsvEncoding::Utf8Bom ? Cp932ToUtf8(line).text : std::string(line);
+  std::string bytes =
+      encoding_ == CsvEncoding::Utf8Bom ? Cp932ToUtf8(line).text : std::string(line);
   bytes += "\r\n";
   return WriteBytes(std::move(bytes));
 }

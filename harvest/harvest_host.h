@@ -10,12 +10,12 @@ namespace orvane {
 
 // Values of HarvestHost::FHarvestResult.
 enum HarvestResult : int {
-  kNothingWritten = 0,      // No company line yet.
-  kCompaniesWritten = 1,    // At least one company line is in the CSV file.
-  kServiceFailed = 2,       // The failure page, or a fetch that finally failed.
-  kCsvNotCreated = 3,       // The CSV file could not be created; no search ran.
-  kCsvWriteFailed = 4,      // Writing the CSV file failed; the run stopped.
-  kRunFailed = 5,           // An unexpected error stopped the run.
+  kNothingWritten = 0,    // No company line yet.
+  kCompaniesWritten = 1,  // At least one company line is in the CSV file.
+  kServiceFailed = 2,     // The failure page, or a fetch that finally failed.
+  kCsvNotCreated = 3,     // The CSV file could not be created; no search ran.
+  kCsvWriteFailed = 4,    // Writing the CSV file failed; the run stopped.
+  kRunFailed = 5,         // An unexpected error stopped the run.
 };
 
 class HarvestHost {

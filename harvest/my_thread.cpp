@@ -26,7 +26,7 @@ TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot 
       setup_(std::move(setup)),
       fetcher_(setup_.fetcher ? setup_.fetcher
                               : std::make_shared<CurlPageFetcher>(setup_.service, &StopRequest(),
-                                                                   setup_.fetchPolicy)),
+                                                                  setup_.fetchPolicy)),
       pauser_(setup_.pauser ? setup_.pauser : std::make_shared<StopTokenPauser>(StopRequest())) {
   SetDispatcher([&host](const std::function<void()>& fn) { host.RunOnHostThread(fn); });
   if (!createSuspended) Resume();
@@ -117,8 +117,8 @@ void TMyThread::RunSearches() {
     for (int a = 0; a < areaCount; ++a) {
       if (areas[a].ticked) {
         SyncStepProgress();
-        const std::string query = cityMode ? MakeSearchQuery(combo, -1, areas[a].text)
-                                           : MakeSearchQuery(a + 1, -1, "");
+        const std::string query =
+            cityMode ? MakeSearchQuery(combo, -1, areas[a].text) : MakeSearchQuery(a + 1, -1, "");
         CurrentAreaLabel = areaLabel(a);
         ReadResultList(query);
       }
@@ -131,8 +131,8 @@ void TMyThread::RunSearches() {
       for (int c = 0; areas[a].ticked && c < categoryCount; ++c) {
         if (categories[c].ticked) {
           SyncStepProgress();
-          const std::string query = cityMode ? MakeSearchQuery(combo, c, areas[a].text)
-                                             : MakeSearchQuery(a + 1, c, "");
+          const std::string query =
+              cityMode ? MakeSearchQuery(combo, c, areas[a].text) : MakeSearchQuery(a + 1, c, "");
           CurrentAreaLabel = areaLabel(a);
           CurrentCategoryLabel = categories[c].text;
           ReadResultList(query);

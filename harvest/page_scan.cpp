@@ -9,8 +9,8 @@
 namespace orvane {
 namespace {
 
-constexpr int kPermitRowWindow = 65;        // Lines below the permit row.
-constexpr int kOfficeAddressFirst = 2;      // Address line window below an office row.
+constexpr int kPermitRowWindow = 65;    // Lines below the permit row.
+constexpr int kOfficeAddressFirst = 2;  // Address line window below an office row.
 constexpr int kOfficeAddressLast = 20;
 constexpr int kOfficePhoneOffset = 4;
 constexpr int kOfficePermitsOffset = 40;
@@ -30,16 +30,11 @@ const PageTexts& Texts() {
 
 const std::array<std::string, 10>& LabelTable() {
   static const std::array<std::string, 10> labels = {
-      Cp932Literal("許可番号"),
-      Cp932Literal("商号又は名称"),
-      Cp932Literal("代表者の氏名"),
-      Cp932Literal("主たる営業所の所在地"),
-      Cp932Literal("電話番号"),
-      Cp932Literal("法人・個人区分"),
-      Cp932Literal("資本金額"),
-      Cp932Literal("建設業以外の兼業の有無"),
-      Cp932Literal("許可の有効期間"),
-      Cp932Literal("許可条件"),
+      Cp932Literal("許可番号"),       Cp932Literal("商号又は名称"),
+      Cp932Literal("代表者の氏名"),   Cp932Literal("主たる営業所の所在地"),
+      Cp932Literal("電話番号"),       Cp932Literal("法人・個人区分"),
+      Cp932Literal("資本金額"),       Cp932Literal("建設業以外の兼業の有無"),
+      Cp932Literal("許可の有効期間"), Cp932Literal("許可条件"),
   };
   return labels;
 }
@@ -103,7 +98,8 @@ HitCountScan ScanHitCount(const PageLines& lines) {
   return scan;
 }
 
-RowScanEnd ScanResultRows(const PageLines& lines, const std::function<void(const ResultRow&)>& onRow,
+RowScanEnd ScanResultRows(const PageLines& lines,
+                          const std::function<void(const ResultRow&)>& onRow,
                           const std::function<bool()>& shouldEnd) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string t = Trim(lines[i]);

@@ -35,7 +35,8 @@ struct ResultRow {
 enum class RowScanEnd { PageDone, Ended, FailurePage };
 // Walks the result rows of one page. `onRow` reads one row; `shouldEnd` is
 // asked after every line that did not end the scan.
-RowScanEnd ScanResultRows(const PageLines& lines, const std::function<void(const ResultRow&)>& onRow,
+RowScanEnd ScanResultRows(const PageLines& lines,
+                          const std::function<void(const ResultRow&)>& onRow,
                           const std::function<bool()>& shouldEnd);
 
 // Index of a row label of the detail page in the label table, or -1.

@@ -15,10 +15,10 @@ struct SelectionSnapshot {
   // Item index of the area combo: 0 (or -1) lists the 47 prefectures,
   // 1..47 lists the cities of that prefecture.
   int areaMode = 0;
-  std::string areaModeText;         // Text of the combo's selected item.
-  std::vector<ListItem> areas;      // Prefectures, or the cities of one prefecture.
-  std::vector<ListItem> categories; // The 58 trade categories.
-  bool selectAllAreas = false;      // The select-all box of the area list.
+  std::string areaModeText;          // Text of the combo's selected item.
+  std::vector<ListItem> areas;       // Prefectures, or the cities of one prefecture.
+  std::vector<ListItem> categories;  // The 58 trade categories.
+  bool selectAllAreas = false;       // The select-all box of the area list.
 
   bool CityMode() const { return areaMode >= 1; }
 };

@@ -117,8 +117,7 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback) {
   }
   if (i == text.size()) return fallback;
 
-  const std::uint64_t limit = hex ? 0xFFFFFFFFull
-                                  : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
   std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
     const int digit = DigitValue(text[i], hex);

@@ -33,8 +33,8 @@ class ProcessShare {
     curl_share_setopt(handle_, CURLSHOPT_LOCKFUNC, &Lock);
     curl_share_setopt(handle_, CURLSHOPT_UNLOCKFUNC, &Unlock);
     curl_share_setopt(handle_, CURLSHOPT_USERDATA, this);
-    for (const auto data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS,
-                            CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT}) {
+    for (const auto data : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION,
+                            CURL_LOCK_DATA_CONNECT}) {
       curl_share_setopt(handle_, CURLSHOPT_SHARE, data);
     }
   }
@@ -104,8 +104,7 @@ CurlPageFetcher::CurlPageFetcher(ServiceSettings settings, const StopToken* stop
 
 FetchResult CurlPageFetcher::PostFormToFile(const std::string& body,
                                             const std::filesystem::path& file,
-                                            const std::string& path,
-                                            const std::string& referrer) {
+                                            const std::string& path, const std::string& referrer) {
   Request request;
   request.url = settings_.BaseUrl() + path;
   request.userAgent = std::string(kPostUserAgent);
@@ -241,8 +240,8 @@ FetchResult CurlPageFetcher::Fetch(const Request& request, const std::filesystem
       return result;
     }
     const auto wait = policy_.retryDelays[retry];
-    const bool stopped = stop_ != nullptr ? stop_->WaitFor(wait)
-                                          : (std::this_thread::sleep_for(wait), false);
+    const bool stopped =
+        stop_ != nullptr ? stop_->WaitFor(wait) : (std::this_thread::sleep_for(wait), false);
     if (stopped) {
       result.outcome = FetchOutcome::Aborted;
       return result;

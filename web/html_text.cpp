@@ -71,8 +71,8 @@ struct NamedReference {
   char value;
 };
 
-constexpr std::array<NamedReference, 6> kNamedReferences{{
-    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}}};
+constexpr std::array<NamedReference, 6> kNamedReferences{
+    {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}}};
 
 // The code page 932 bytes of a numeric reference's body ("#39", "#x5B"), or
 // empty when it names no character of that code page.

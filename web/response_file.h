@@ -33,8 +33,8 @@ class ResponseFile {
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
-  std::size_t chunkFill_ = 0;   // Bytes of the current chunk seen so far.
-  bool chunkCut_ = false;       // A zero byte ended the current chunk.
+  std::size_t chunkFill_ = 0;  // Bytes of the current chunk seen so far.
+  bool chunkCut_ = false;      // A zero byte ended the current chunk.
 };
 
 }  // namespace orvane

@@ -27,7 +27,7 @@ std::vector<std::string> SplitLinesKeepingZeros(std::string_view text) {
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                            &std::fclose);
+                                                             &std::fclose);
   std::string bytes;
   if (!file) return bytes;
   char buffer[65536];

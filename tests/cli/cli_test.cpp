@@ -1,11 +1,10 @@
 // orvane-harvest as a scheduler would run it: a separate process, its exit
 // code, its file and its messages.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
@@ -137,16 +136,28 @@ TEST_F(CliTest, ExitCodesTellWhatHappened) {
   };
   const std::string out = out_.string();
   const Row rows[] = {
-      {"nothing found", {"--out", out, "--prefectures", std::to_string(empty)}, true, 1,
+      {"nothing found",
+       {"--out", out, "--prefectures", std::to_string(empty)},
+       true,
+       1,
        "no company found"},
       {"prefecture 48", {"--out", out, "--prefectures", "48"}, true, 2, "prefecture \"48\""},
-      {"unknown city", {"--out", out, "--city-mode", "13", "--cities", "千代田区,どこでも町"}, true,
-       2, "no city \"どこでも町\""},
-      {"fast against the public service", {"--out", out, "--pause-ms", "100"}, false, 2,
+      {"unknown city",
+       {"--out", out, "--city-mode", "13", "--cities", "千代田区,どこでも町"},
+       true,
+       2,
+       "no city \"どこでも町\""},
+      {"fast against the public service",
+       {"--out", out, "--pause-ms", "100"},
+       false,
+       2,
        "--pause-ms below 500"},
       {"no output file", {"--prefectures", "13"}, true, 2, "--out FILE is required"},
       {"cities without city mode", {"--out", out, "--cities", "all"}, true, 2, "go together"},
-      {"unwritable file", {"--out", (sandbox_.Dir() / "no" / "x.csv").string()}, true, 4,
+      {"unwritable file",
+       {"--out", (sandbox_.Dir() / "no" / "x.csv").string()},
+       true,
+       4,
        "cannot create"},
   };
   for (const auto& row : rows) {
@@ -206,7 +217,7 @@ TEST_F(SlowServiceCliTest, AnInterruptLeavesOnlyCompleteLines) {
     const std::string csv = ReadWholeFile(out_);
     const std::string expected = Expected({{0, -1, "", "全都道府県", "全業種"}});
     ASSERT_GE(csv.size(), CsvHeaderLine().size() + 2);
-    EXPECT_LT(csv.size(), expected.size());  // It did stop early...
+    EXPECT_LT(csv.size(), expected.size());          // It did stop early...
     EXPECT_EQ(csv, expected.substr(0, csv.size()));  // ...after a whole line.
     EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
   }

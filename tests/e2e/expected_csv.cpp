@@ -121,7 +121,8 @@ std::vector<std::string> ExpectedLines(const standin::Dataset& dataset,
   return lines;
 }
 
-std::string ExpectedCsv(const standin::Dataset& dataset, const std::vector<ExpectedSearch>& searches,
+std::string ExpectedCsv(const standin::Dataset& dataset,
+                        const std::vector<ExpectedSearch>& searches,
                         const ExpectedOptions& options) {
   std::string csv = CsvHeaderLine() + "\r\n";
   for (const auto& search : searches) {

@@ -37,11 +37,13 @@ struct ExpectedOptions {
 };
 
 // The CSV file, code page 932, header included.
-std::string ExpectedCsv(const standin::Dataset& dataset, const std::vector<ExpectedSearch>& searches,
+std::string ExpectedCsv(const standin::Dataset& dataset,
+                        const std::vector<ExpectedSearch>& searches,
                         const ExpectedOptions& options);
 
 // The data lines alone, one per listed company, in UTF-8 without line ends.
-std::vector<std::string> ExpectedLines(const standin::Dataset& dataset, const ExpectedSearch& search,
+std::vector<std::string> ExpectedLines(const standin::Dataset& dataset,
+                                       const ExpectedSearch& search,
                                        const ExpectedOptions& options);
 
 }  // namespace orvane::test

@@ -60,10 +60,10 @@ TEST_F(FetcherTest, StoresTheBodyAsDelivered) {
   };
   const std::string body2500 = EchoBody(2500);
   const Row rows[] = {
-      {"size=3000", EchoBody(3000), 200},                     // A whole number of reads.
-      {"size=3000&status=404", EchoBody(3000), 404},          // Error pages are stored too.
+      {"size=3000", EchoBody(3000), 200},             // A whole number of reads.
+      {"size=3000&status=404", EchoBody(3000), 404},  // Error pages are stored too.
       {"size=3000&chunked=1", EchoBody(3000), 200},
-      {"size=0", "", 200},                                    // An empty body, an empty file.
+      {"size=0", "", 200},  // An empty body, an empty file.
       // A zero byte cuts the read of 1000 bytes it falls in; later reads stay.
       {"size=2500&zero_at=1500", body2500.substr(0, 1500) + body2500.substr(2000), 200},
       {"size=2500&zero_at=1500&chunked=1", body2500.substr(0, 1500) + body2500.substr(2000), 200},
@@ -89,8 +89,7 @@ TEST_F(FetcherTest, LeavesTheFileAloneWhenNoResponseArrives) {
   EXPECT_FALSE(std::filesystem::exists(file_));
 
   std::ofstream(file_, std::ios::binary) << "previous page";
-  EXPECT_EQ(fetcher.PostFormToFile("a=1", file_, "/x", "https://x/").outcome,
-            FetchOutcome::Failed);
+  EXPECT_EQ(fetcher.PostFormToFile("a=1", file_, "/x", "https://x/").outcome, FetchOutcome::Failed);
   EXPECT_EQ(ReadWholeFile(file_), "previous page");
 }
 
@@ -98,8 +97,8 @@ TEST_F(FetcherTest, SendsTheSearchFormAsTheServiceExpects) {
   CurlPageFetcher fetcher(settings_, nullptr, QuickRetries());
   const std::string referrer = "https://" + standin_.Host() + "/TAKKEN/kensetuKensaku.do";
   ASSERT_TRUE(fetcher.PostFormToFile("", file_, "/__echo?size=10", referrer).Stored());
-  ASSERT_TRUE(fetcher.PostFormToFile("CMD=next&a=%82%A0", file_, "/__echo?size=10", referrer)
-                  .Stored());
+  ASSERT_TRUE(
+      fetcher.PostFormToFile("CMD=next&a=%82%A0", file_, "/__echo?size=10", referrer).Stored());
   const auto log = standin_.Stats().log;
   ASSERT_EQ(log.size(), 2u);
   for (const auto& entry : log) {
@@ -127,7 +126,8 @@ TEST_F(FetcherTest, SharesCookiesAndConnectionsAcrossFetches) {
   // send it back.
   ASSERT_TRUE(Get("/TAKKEN/kensetuKensaku.do?outPutKbn=1").Stored());
   CurlPageFetcher fetcher(settings_, nullptr, QuickRetries());
-  ASSERT_TRUE(fetcher.PostFormToFile("", file_, "/TAKKEN/kensetuKensaku.do", "https://x/").Stored());
+  ASSERT_TRUE(
+      fetcher.PostFormToFile("", file_, "/TAKKEN/kensetuKensaku.do", "https://x/").Stored());
   const auto before = standin_.Stats(/*reset=*/true);
   ASSERT_EQ(before.log.size(), 2u);
   EXPECT_EQ(before.log[0].cookie, "");

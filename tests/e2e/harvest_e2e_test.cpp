@@ -83,7 +83,9 @@ int ListedRows(const Dataset& dataset) {
   return rows;
 }
 
-int BranchRows(const Dataset& dataset) { return ListedRows(dataset) - static_cast<int>(dataset.companies.size()); }
+int BranchRows(const Dataset& dataset) {
+  return ListedRows(dataset) - static_cast<int>(dataset.companies.size());
+}
 
 TEST(HarvestEndToEnd, AllPrefecturesByOneCategory) {
   Harvest harvest(standin::GenerateDataset(kSeed, 40));
@@ -97,8 +99,9 @@ TEST(HarvestEndToEnd, AllPrefecturesByOneCategory) {
     }
   }
   const int category =
-      std::max_element(holders.begin(), holders.end(),
-                       [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+      std::max_element(holders.begin(), holders.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
   harvest.Run(test::Prefectures({}, {category}, true));
   const std::string expected =
       harvest.Expected({{0, category, "", "全都道府県", CategoryText(category)}});
@@ -124,9 +127,9 @@ TEST(HarvestEndToEnd, EveryPageOfALongListAndExactlyTheNeededRequests) {
   const int rows = ListedRows(harvest.Data());
   ASSERT_GT(rows, 100);
   const auto stats = harvest.Standin().Stats();
-  EXPECT_EQ(stats.Requests("form"), 1);                       // The warm-up.
-  EXPECT_EQ(stats.Requests("search"), (rows + 49) / 50);      // One per result page.
-  EXPECT_EQ(stats.Requests("detail"), rows);                  // One per listed row.
+  EXPECT_EQ(stats.Requests("form"), 1);                   // The warm-up.
+  EXPECT_EQ(stats.Requests("search"), (rows + 49) / 50);  // One per result page.
+  EXPECT_EQ(stats.Requests("detail"), rows);              // One per listed row.
   EXPECT_EQ(stats.Requests("office"), BranchRows(harvest.Data()));
   EXPECT_EQ(stats.requestsTotal, 1 + (rows + 49) / 50 + rows + BranchRows(harvest.Data()));
 }
@@ -152,18 +155,19 @@ TEST(HarvestEndToEnd, CityModeSearchesTheTickedCitiesAndFiltersByAddress) {
   offices.erase(first);
   ASSERT_FALSE(offices.empty());
   const std::string second =
-      std::max_element(offices.begin(), offices.end(),
-                       [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+      std::max_element(offices.begin(), offices.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
   ASSERT_FALSE(hidden.empty());
   std::vector<std::string> args = {"--fault", "office license=" + hidden + " truncate 100"};
   Harvest harvest(std::move(dataset), args);
 
   harvest.Run(test::Cities(13, {first, "檜原村", second}, {0, 2}, {}, true));
   const std::set<std::string> cut = {hidden};
-  const std::string expected = harvest.Expected(
-      {{13, -1, first, "東京都" + first, "全業種", first},
-       {13, -1, second, "東京都" + second, "全業種", second}},
-      cut);
+  const std::string expected =
+      harvest.Expected({{13, -1, first, "東京都" + first, "全業種", first},
+                        {13, -1, second, "東京都" + second, "全業種", second}},
+                       cut);
   EXPECT_EQ(harvest.Csv(), expected);
   EXPECT_EQ(expected.find(hidden), std::string::npos);
   EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 2);

@@ -26,8 +26,8 @@ struct FakeRequest {
 
 struct FakeResponse {
   FetchOutcome outcome = FetchOutcome::Stored;
-  std::string body;        // Written to the file when stored.
-  bool writeFile = true;   // False: a response "arrives" but no file is made.
+  std::string body;       // Written to the file when stored.
+  bool writeFile = true;  // False: a response "arrives" but no file is made.
 };
 
 class FakeFetcher : public PageFetcher {

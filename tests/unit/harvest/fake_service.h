@@ -38,8 +38,8 @@ class FakeService {
       return response;
     }
     const std::string licence = request.target.substr(request.target.find('=') + 1);
-    const auto& pages = request.target.find("ksEigyo") != std::string::npos ? officePages
-                                                                             : detailPages;
+    const auto& pages =
+        request.target.find("ksEigyo") != std::string::npos ? officePages : detailPages;
     const auto page = pages.find(licence);
     response.body = page == pages.end() ? "<html>no such company</html>" : Sj(page->second);
     return response;

@@ -32,7 +32,7 @@ TEST(ScanHitCount, ReadsTheCountAfterTheColon) {
       {"<p class=\"r\">検索結果：7件</p>", 0, false},  // Not "p s".
       {"<p s>検索結果：２５件</p>", -1, false},
       {"<p s>検索結果：25 件</p>", -1, false},
-      {"<p s>検索結果：25件 </p>", 25, false},  // Trimmed after the tags go.
+      {"<p s>検索結果：25件 </p>", 25, false},              // Trimmed after the tags go.
       {"<p s>25件</p>\n<p s>検索結果：9件</p>", 0, false},  // No colon ends the scan.
       {"<p s>no count</p>\n<p s>検索結果：9件</p>", 9, false},
       {"<title>x</title>\n<H2>System Failure</H2>\n<p s>検索結果：9件</p>", 0, true},
@@ -74,10 +74,9 @@ TEST(ScanResultRows, ReadsEveryRowButHeadersAndBrokenRows) {
                            ResultRowHtml("123", "短い", "北海道知事") +
                            "<tr>\n<td>cut off</td>\n<td>a</td>\n<td>b</td>\n<td>'99</td>";
   RowScanEnd end;
-  EXPECT_THAT(ReadRows(Page(page), end),
-              testing::ElementsAre("13012345|主たる営業所|東京都知事",
-                                   "00000001|大阪支店&amp;|国土交通大臣",
-                                   "123');\">|短い|北海道知事"));
+  EXPECT_THAT(ReadRows(Page(page), end), testing::ElementsAre("13012345|主たる営業所|東京都知事",
+                                                              "00000001|大阪支店&amp;|国土交通大臣",
+                                                              "123');\">|短い|北海道知事"));
   EXPECT_EQ(end, RowScanEnd::PageDone);
 }
 
@@ -104,9 +103,7 @@ TEST(FindLabel, MatchesWholeLabelsOnly) {
   EXPECT_EQ(FindLabel(""), -1);
 }
 
-std::string Column(const CompanyRecord& record, std::size_t column) {
-  return Utf8(record[column]);
-}
+std::string Column(const CompanyRecord& record, std::size_t column) { return Utf8(record[column]); }
 
 constexpr char kDetailPage[] =
     "<table>\n"
@@ -172,8 +169,9 @@ TEST(ScanDetailPage, StopsAtTwentyNineCellsAndSurvivesCutOffPages) {
     EXPECT_EQ(Column(record, c), "一般建設業") << c;
   }
 
-  for (const char* cut : {"<th>許可番号</th>", "<th>商号又は名称</th>", "<tr class=\"re_summ_odd\">",
-                          "<th>主たる営業所の所在地</th>\n<td>〒１<br />"}) {
+  for (const char* cut :
+       {"<th>許可番号</th>", "<th>商号又は名称</th>", "<tr class=\"re_summ_odd\">",
+        "<th>主たる営業所の所在地</th>\n<td>〒１<br />"}) {
     CompanyRecord partial;
     EXPECT_TRUE(ScanDetailPage(Page(cut), partial, kNeverStop)) << cut;
   }
@@ -229,7 +227,8 @@ TEST(ScanOfficePage, KeepsTheDetailValuesWhenNothingMatches) {
       // Found, but the page ends before an address line.
       {"<tr>\n<td>大阪営業所</td>\n<td>no address</td>", "kept"},
       // Found; the permit row would be the last line of the page, which is not read.
-      {"<tr>\n<td>大阪営業所</td>\n" + std::string(38, '\n') + "<tr bgcolor=\"#ffffff\">\n<td>1</td>",
+      {"<tr>\n<td>大阪営業所</td>\n" + std::string(38, '\n') +
+           "<tr bgcolor=\"#ffffff\">\n<td>1</td>",
        "kept"},
   };
   for (const auto& row : rows) {

@@ -13,15 +13,16 @@ using test::ReaderRun;
 
 std::string OfficePage(const std::string& name, const std::string& address,
                        const std::string& phone, const std::string& cell) {
-  std::string html = "<table>\n<tr>\n<td>" + name + "</td>\n<td>" + address + "</td>\n<td>-</td>\n" +
-                     "<td>" + phone + "</td>\n";
+  std::string html = "<table>\n<tr>\n<td>" + name + "</td>\n<td>" + address +
+                     "</td>\n<td>-</td>\n" + "<td>" + phone + "</td>\n";
   for (int line = 5; line < 40; ++line) html += "<td>-</td>\n";
   return html + "<tr bgcolor=\"#ffffff\">\n<td>" + cell + "</td>\n</tr>\n</table>\n</html>\n";
 }
 
 TEST(ReadCompany, ABranchOfficeTakesItsOwnAddressPhoneAndPermits) {
   ReaderRun run;
-  run.service.rows = {{"27000001", "大阪支店", "大阪府知事"}, {"13000002", "主たる営業所", "東京都知事"}};
+  run.service.rows = {{"27000001", "大阪支店", "大阪府知事"},
+                      {"13000002", "主たる営業所", "東京都知事"}};
   run.service.detailPages["27000001"] =
       "<th>電話番号</th>\n<td>03-0000-0000</td>\n" +
       test::FakeService::DetailPage("本社株式会社", "東京都港区１");
@@ -50,11 +51,11 @@ TEST(ReadCompany, ABranchOfficeTakesItsOwnAddressPhoneAndPermits) {
   EXPECT_EQ(head[47], "");
   EXPECT_EQ(head[48], "https://svc.test/TAKKEN/ksGaiyo.do?sv_licenseNo=13000002");
   // One detail page each, and the office page of the branch only.
-  EXPECT_THAT(run.Gets(), testing::ElementsAre(
-                              testing::HasSubstr("outPutKbn=1"),
-                              testing::HasSubstr("ksGaiyo.do?sv_licenseNo=27000001"),
-                              testing::HasSubstr("ksEigyo.do?sv_licenseNo=27000001"),
-                              testing::HasSubstr("ksGaiyo.do?sv_licenseNo=13000002")));
+  EXPECT_THAT(run.Gets(),
+              testing::ElementsAre(testing::HasSubstr("outPutKbn=1"),
+                                   testing::HasSubstr("ksGaiyo.do?sv_licenseNo=27000001"),
+                                   testing::HasSubstr("ksEigyo.do?sv_licenseNo=27000001"),
+                                   testing::HasSubstr("ksGaiyo.do?sv_licenseNo=13000002")));
 }
 
 TEST(ReadCompany, TheCityFilterKeepsCompaniesOfTheSearchedCity) {

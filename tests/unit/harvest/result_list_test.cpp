@@ -95,7 +95,8 @@ TEST(ReadResultList, AFetchThatFinallyFailsEndsTheRunAsAServiceFailure) {
   failingSearch.Execute(test::Prefectures({12, 13}, {0}));
   EXPECT_EQ(failingSearch.host.FHarvestResult, kServiceFailed);
   EXPECT_EQ(failingSearch.fetcher->Posts().size(), 1u);
-  EXPECT_EQ(failingSearch.host.Statuses(), std::vector<std::string>{"東京都 : （一般）土木工事業 - 0/0件"});
+  EXPECT_EQ(failingSearch.host.Statuses(),
+            std::vector<std::string>{"東京都 : （一般）土木工事業 - 0/0件"});
 }
 
 TEST(ReadResultList, AStopRequestFinishesTheRowInHandWithoutWritingIt) {

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "harvest_fakes.h"
 #include "harvest/my_thread.h"
 #include "harvest/search_query.h"
+#include "harvest_fakes.h"
 #include "selections.h"
 #include "web/text_file.h"
 
@@ -55,23 +55,35 @@ struct PlanCase {
 TEST(RunPlan, SearchesAndLabelsFollowTheSelection) {
   const std::vector<std::string> tokyoCities = {"千代田区", "中央区", "港区"};
   const PlanCase cases[] = {
-      {"all areas, all categories", test::Prefectures({}, {}, true, true),
-       {{-1, -1, ""}}, {"全都道府県 : 全業種 - 0/0件"}},
-      {"all areas, one category", test::Prefectures({}, {3}, true),
-       {{-1, 3, ""}}, {"全都道府県 : （特定）建築工事業 - 0/0件"}},
-      {"one area, all categories", test::Prefectures({12}, {}, false, true),
-       {{13, -1, ""}}, {"東京都 : 全業種 - 0/0件"}},
-      {"two areas by two categories", test::Prefectures({12, 0}, {3, 1}),
+      {"all areas, all categories",
+       test::Prefectures({}, {}, true, true),
+       {{-1, -1, ""}},
+       {"全都道府県 : 全業種 - 0/0件"}},
+      {"all areas, one category",
+       test::Prefectures({}, {3}, true),
+       {{-1, 3, ""}},
+       {"全都道府県 : （特定）建築工事業 - 0/0件"}},
+      {"one area, all categories",
+       test::Prefectures({12}, {}, false, true),
+       {{13, -1, ""}},
+       {"東京都 : 全業種 - 0/0件"}},
+      {"two areas by two categories",
+       test::Prefectures({12, 0}, {3, 1}),
        {{1, 1, ""}, {1, 3, ""}, {13, 1, ""}, {13, 3, ""}},
        {"北海道 : （特定）土木工事業 - 0/0件", "北海道 : （特定）建築工事業 - 0/0件",
         "東京都 : （特定）土木工事業 - 0/0件", "東京都 : （特定）建築工事業 - 0/0件"}},
-      {"some cities, all categories", test::Cities(13, tokyoCities, {0, 2}, {}, true),
+      {"some cities, all categories",
+       test::Cities(13, tokyoCities, {0, 2}, {}, true),
        {{13, -1, "千代田区"}, {13, -1, "港区"}},
        {"東京都千代田区 : 全業種 - 0/0件", "東京都港区 : 全業種 - 0/0件"}},
-      {"all cities, one category", test::Cities(13, tokyoCities, {0, 1, 2}, {0}),
-       {{13, 0, ""}}, {"東京都 : （一般）土木工事業 - 0/0件"}},
-      {"some cities by one category", test::Cities(13, tokyoCities, {1}, {57}),
-       {{13, 57, "中央区"}}, {"東京都中央区 : （特定）解体工事業 - 0/0件"}},
+      {"all cities, one category",
+       test::Cities(13, tokyoCities, {0, 1, 2}, {0}),
+       {{13, 0, ""}},
+       {"東京都 : （一般）土木工事業 - 0/0件"}},
+      {"some cities by one category",
+       test::Cities(13, tokyoCities, {1}, {57}),
+       {{13, 57, "中央区"}},
+       {"東京都中央区 : （特定）解体工事業 - 0/0件"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +151,8 @@ TEST(RunPlan, ACsvFileThatCannotBeWrittenEndsTheRunAtOnce) {
     std::string path;
     int result;
   };
-  const Row rows[] = {{"/nonexistent-folder/out.csv", kCsvNotCreated}, {"/dev/full", kCsvWriteFailed}};
+  const Row rows[] = {{"/nonexistent-folder/out.csv", kCsvNotCreated},
+                      {"/dev/full", kCsvWriteFailed}};
   for (const auto& row : rows) {
     PlanRun run;
     run.host.FSaveFileName = row.path;

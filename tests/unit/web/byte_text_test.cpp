@@ -20,7 +20,10 @@ TEST(Trim, RemovesControlBytesAndSpacesOnlyAtTheEnds) {
       {" \t\r\n\x01", ""},
       {"\t a b \r\n", "a b"},
       {Sj("　東京　"), Sj("　東京　")},  // The full-width space stays.
-      {"\x1f" "x" "\x7f", "x\x7f"},      // DEL is above the space.
+      {"\x1f"
+       "x"
+       "\x7f",
+       "x\x7f"},  // DEL is above the space.
   };
   for (const auto& row : rows) EXPECT_EQ(Trim(row.in), row.out) << row.in;
 }
@@ -37,9 +40,9 @@ TEST(Pos, FindsOnlyAtCharacterBoundaries) {
       {"a", "", 0},
       {"<br />", "a<br>b", 0},
       {"<br />", "a<br />b", 2},
-      {"A", Sj("ア"), 0},                 // 0x83 0x41: the "A" is a second byte.
-      {"\\", Sj("ソ") + "\\", 3},         // 0x83 0x5C is skipped, the real one found.
-      {"|", Sj("ポ") + "a|", 4},          // 0x83 0x7C, then "a|".
+      {"A", Sj("ア"), 0},          // 0x83 0x41: the "A" is a second byte.
+      {"\\", Sj("ソ") + "\\", 3},  // 0x83 0x5C is skipped, the real one found.
+      {"|", Sj("ポ") + "a|", 4},   // 0x83 0x7C, then "a|".
       {Sj("都"), Sj("東京都"), 5},
       {"abcd", "abc", 0},
   };
@@ -54,7 +57,7 @@ TEST(Copy, ClampsLikeTheReadersExpect) {
     std::string expected;
   };
   const Row rows[] = {
-      {2, 3, "ell"}, {1, 100, "hello"}, {6, 1, ""}, {0, 2, "he"},
+      {2, 3, "ell"}, {1, 100, "hello"}, {6, 1, ""},  {0, 2, "he"},
       {-5, 1, "h"},  {3, 0, ""},        {3, -1, ""}, {5, 1, "o"},
   };
   for (const auto& row : rows) {
@@ -72,8 +75,8 @@ TEST(SameText, FoldsLetterCaseOnly) {
       {Sj("ａｂｃｚ"), Sj("ＡＢＣＺ"), true},
       {Sj("αω"), Sj("ΑΩ"), true},
       {Sj("аёнопя"), Sj("АЁНОПЯ"), true},  // Both sides of the 0x847F gap.
-      {Sj("ＡＢＣ"), "ABC", false},          // No width folding.
-      {Sj("あ"), Sj("ア"), false},           // No kana folding.
+      {Sj("ＡＢＣ"), "ABC", false},        // No width folding.
+      {Sj("あ"), Sj("ア"), false},         // No kana folding.
       {Sj("許可番号"), Sj("許可番号 "), false},
       {"", "", true},
   };
@@ -114,12 +117,17 @@ TEST(StrToIntDef, ReadsOnlyCleanNumbers) {
     std::int32_t expected;
   };
   const Row rows[] = {
-      {"25", 25},           {"  25", 25},        {"25 ", -1},       {"1,000", -1},
-      {Sj("２５"), -1},     {"", -1},            {"\t5", -1},       {"-3", -3},
-      {"+7", 7},            {"$1F", 31},         {"0x10", 16},      {"x10", 16},
-      {"-0X10", -16},       {"$FFFFFFFF", -1},   {"$100000000", -1}, {"2147483647", 2147483647},
-      {"2147483648", -1},   {"-2147483648", INT32_MIN}, {"0x", -1}, {"-", -1},
-      {"12a", -1},          {"0012", 12},
+      {"25", 25},         {"  25", 25},
+      {"25 ", -1},        {"1,000", -1},
+      {Sj("２５"), -1},   {"", -1},
+      {"\t5", -1},        {"-3", -3},
+      {"+7", 7},          {"$1F", 31},
+      {"0x10", 16},       {"x10", 16},
+      {"-0X10", -16},     {"$FFFFFFFF", -1},
+      {"$100000000", -1}, {"2147483647", 2147483647},
+      {"2147483648", -1}, {"-2147483648", INT32_MIN},
+      {"0x", -1},         {"-", -1},
+      {"12a", -1},        {"0012", 12},
   };
   for (const auto& row : rows) EXPECT_EQ(StrToIntDef(row.text, -1), row.expected) << row.text;
   EXPECT_EQ(StrToIntDef("junk", 7), 7);

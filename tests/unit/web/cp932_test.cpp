@@ -21,18 +21,25 @@ TEST(Cp932, MarksWhatCannotBeConverted) {
     std::string cp932, utf8;
   };
   const Row rows[] = {
-      {"a\x80" "b", "a\xEF\xBF\xBD" "b"},  // 0x80 is no character.
-      {"a\x93", "a\xEF\xBF\xBD"},          // A lead byte cut off at the end.
+      {"a\x80"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},                       // 0x80 is no character.
+      {"a\x93", "a\xEF\xBF\xBD"},  // A lead byte cut off at the end.
   };
   for (const auto& row : rows) {
     const ConvertedText out = Cp932ToUtf8(row.cp932);
     EXPECT_FALSE(out.lossless);
     EXPECT_EQ(out.text, row.utf8);
   }
-  const ConvertedText emoji = Utf8ToCp932("a\xF0\x9F\x98\x80" "b");
+  const ConvertedText emoji = Utf8ToCp932(
+      "a\xF0\x9F\x98\x80"
+      "b");
   EXPECT_FALSE(emoji.lossless);
   EXPECT_EQ(emoji.text, "a?b");
-  const ConvertedText broken = Utf8ToCp932("a\xC3" "b");
+  const ConvertedText broken = Utf8ToCp932(
+      "a\xC3"
+      "b");
   EXPECT_FALSE(broken.lossless);
   EXPECT_EQ(broken.text, "a?b");
 }

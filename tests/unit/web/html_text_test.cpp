@@ -23,11 +23,11 @@ TEST(StripTags, RemovesEveryCompleteTag) {
       {Sj("<td class=\"x\">東京都</td>"), Sj("東京都")},
       {"<b>a</b><i></i>b", "ab"},
       {"<>x", "x"},
-      {"<i>x</i> a<b", "x a<b"},          // A "<" without ">" keeps the rest.
+      {"<i>x</i> a<b", "x a<b"},  // A "<" without ">" keeps the rest.
       {"a>b", "a>b"},
-      {"<a <b>c>d", "c>d"},               // The tag ends at the first ">".
+      {"<a <b>c>d", "c>d"},                          // The tag ends at the first ">".
       {Sj("<td title=\"表ソ\">値</td>"), Sj("値")},  // Two-byte attribute values.
-      {"\x82<b>x", "\x82<b>x"},           // That "<" is a second byte.
+      {"\x82<b>x", "\x82<b>x"},                      // That "<" is a second byte.
       {"  <td>1</td>  ", "  1  "},
   };
   for (const auto& row : rows) EXPECT_EQ(StripTags(row.in), row.out) << row.in;
@@ -89,9 +89,9 @@ TEST(DecodeCharacterReferences, DecodesKnownReferencesOnly) {
       {"a&nbsp;b", "a b"},
       {"&#x41;&#66;", "AB"},
       {"&#12354;", Sj("あ")},
-      {"&#128512;", "&#128512;"},     // Not in code page 932.
+      {"&#128512;", "&#128512;"},  // Not in code page 932.
       {"&unknown; & &amp &#; &#x;", "&unknown; & &amp &#; &#x;"},
-      {"&amp;amp;", "&amp;"},         // Decoded once.
+      {"&amp;amp;", "&amp;"},  // Decoded once.
   };
   for (const auto& row : rows) EXPECT_EQ(DecodeCharacterReferences(row.in), row.out) << row.in;
 }
