@@ -37,6 +37,11 @@ struct HeldRun {
   }
   // The first company is in the file and the status line says so.
   bool FirstCompanyDone() { return run->lblStatus->text().contains(QStringLiteral(" - 1/")); }
+  // The CSV file holds whole lines only: the header and the first company.
+  bool FileHoldsTheFirstCompanyOnly() const {
+    const CsvContent csv = ReadCsv(path);
+    return csv.wholeLines && csv.rows.size() == 1;
+  }
   bool SettingsSaved() const {
     const std::optional<std::string> ini = run.sandbox.ReadIni();
     return ini && ini->find("[Config]") != std::string::npos;
@@ -154,9 +159,7 @@ void RunCancelTest::SecondCancelLetsGoOfTheStoppingWorker() {
   QCOMPARE(form.lblStatus->text(), QString());
   QCOMPARE(form.prgBar->value(), 0);
   QCOMPARE(form.RunState, run_state::kCancelled);
-  const CsvContent csv = ReadCsv(held.path);
-  QVERIFY(csv.wholeLines);
-  QCOMPARE(csv.rows.size(), std::size_t{1});
+  QVERIFY(held.FileHoldsTheFirstCompanyOnly());
 }
 
 void RunCancelTest::CloseConfirmedEndsTheProgramOnceTheWorkerStopped() {
@@ -188,9 +191,7 @@ void RunCancelTest::CloseConfirmedEndsTheProgramOnceTheWorkerStopped() {
   QVERIFY(held.SettingsSaved());
   QVERIFY(form.isVisible());  // The program's end takes the window down.
 
-  const CsvContent csv = ReadCsv(held.path);
-  QVERIFY(csv.wholeLines);
-  QCOMPARE(csv.rows.size(), std::size_t{1});
+  QVERIFY(held.FileHoldsTheFirstCompanyOnly());
   QVERIFY(!std::filesystem::exists(run.sandbox.DbDir() / "tmp.dat"));
 }
 
@@ -231,9 +232,7 @@ void RunCancelTest::CancelAfterConfirmedCloseStillWaitsForTheWorker() {
   QVERIFY(held.SettingsSaved());
   QVERIFY(!form.WorkerAlive());
   QCOMPARE(run.window->messages.shown.size(), 1);
-  const CsvContent csv = ReadCsv(held.path);
-  QVERIFY(csv.wholeLines);
-  QCOMPARE(csv.rows.size(), std::size_t{1});
+  QVERIFY(held.FileHoldsTheFirstCompanyOnly());
 }
 
 void RunCancelTest::CloseConfirmedAfterTheRunEndedStillEndsTheProgram() {
