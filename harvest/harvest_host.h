@@ -16,6 +16,10 @@ enum HarvestResult : int {
   kCsvNotCreated = 3,     // The CSV file could not be created; no search ran.
   kCsvWriteFailed = 4,    // Writing the CSV file failed; the run stopped.
   kRunFailed = 5,         // An unexpected error stopped the run.
+  kTempFileFailed = 6,    // The temporary response file could not be written.
+  kIncomplete = 7,        // The plan ran to its end, but rows were left out or
+                          // a search's pages ran out before its hit count.
+  kHumanCheck = 8,        // The service answered with a human check.
 };
 
 class HarvestHost {
@@ -28,6 +32,15 @@ class HarvestHost {
   // Set by the front end before the worker starts; read by the worker.
   std::string FSaveFileName;
   bool FTaskbarReady = false;
+
+  // How the run ended, written by the worker before FThreadRunning turns
+  // false and read by the front end from Finish on.
+  // The cause of a failure in a few words (code page 932): libcurl's text,
+  // the status, the page that came instead, or the file that failed.
+  std::string FFailureDetail;
+  // Company lines written, and the hits the searches reported.
+  int FLinesWritten = 0;
+  int FHitsTotal = 0;
 
   // Runs `fn` on the front end's thread and returns when it has run. The
   // notifications below are always called through it.
