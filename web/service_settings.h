@@ -14,6 +14,9 @@ struct ServiceSettings {
   std::string host{kDefaultHost};  // "host" or "host:port"; always HTTPS.
   int pauseMs = kMinimumPauseMs;   // Pause after each fetch.
   std::string caFile;              // PEM file trusted besides the system store.
+  // How long one page may keep failing before the run gives it up. Zero
+  // keeps only the two quick retries.
+  std::chrono::minutes patience{30};
 
   bool UsesDefaultHost() const;
   // The pause actually kept: the public service is never asked faster than
