@@ -71,8 +71,13 @@ struct NamedReference {
   char value;
 };
 
-constexpr std::array<NamedReference, 6> kNamedReferences{
-    {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}}};
+constexpr std::array<NamedReference, 5> kNamedReferences{
+    {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"nbsp", ' '}}};
+
+// The longest reference body looked for ("#x10FFFF" and the names above fit):
+// the ";" is searched no further than this, so a field full of "&" without
+// ";" is scanned once, not once per "&".
+constexpr std::size_t kLongestBody = 10;
 
 // The code page 932 bytes of a numeric reference's body ("#39", "#x5B"), or
 // empty when it names no character of that code page.
@@ -88,6 +93,9 @@ std::string NumericReference(std::string_view body) {
     code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
   }
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+  // A control character would break the line it lands in (CR, LF) or the
+  // field (TAB); it stands as one space.
+  if (code < 0x20 || code == 0x7F) return " ";
   const ConvertedText converted = Utf8ToCp932(CodePointToUtf8(code));
   return converted.lossless ? converted.text : std::string();
 }
@@ -104,8 +112,9 @@ std::string DecodeCharacterReferences(std::string_view text) {
     const std::size_t start = scan + amp - 1;
     out.append(text.substr(scan, start - scan));
     scan = start + 1;
-    const std::size_t semicolon = text.find(';', start + 1);
-    if (semicolon == std::string_view::npos || semicolon - start > 12) {
+    const std::size_t found = text.substr(start + 1, kLongestBody + 1).find(';');
+    const std::size_t semicolon = found == std::string_view::npos ? found : start + 1 + found;
+    if (semicolon == std::string_view::npos) {
       out.push_back('&');
       continue;
     }

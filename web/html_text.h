@@ -23,7 +23,9 @@ std::string ToHalfWidthDigits(std::string_view text);
 
 // Decodes the character references of page text: &amp; &lt; &gt; &quot;
 // &#39; &nbsp; (as a space) and numeric references to characters that exist
-// in code page 932. Anything else stays as written.
+// in code page 932. A reference to a control character (below 0x20, or
+// 0x7F) becomes one space, so a field never holds CR, LF or TAB. Anything
+// else, &apos; among it, stays as written.
 std::string DecodeCharacterReferences(std::string_view text);
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,22 @@ TEST(DecodeCharacterReferences, DecodesKnownReferencesOnly) {
       {"&#128512;", "&#128512;"},  // Not in code page 932.
       {"&unknown; & &amp &#; &#x;", "&unknown; & &amp &#; &#x;"},
       {"&amp;amp;", "&amp;"},  // Decoded once.
+      {"&apos;", "&apos;"},
+      // Control characters would split the line or the field.
+      {"A&#13;&#10;B", "A  B"},
+      {"A&#x0D;&#x0a;&#9;&#127;&#x1F;B", "A     B"},
+      {"&#0000000000065;", "&#0000000000065;"},  // Longer than any reference.
   };
   for (const auto& row : rows) EXPECT_EQ(DecodeCharacterReferences(row.in), row.out) << row.in;
+}
+
+TEST(DecodeCharacterReferences, LooksOnlyAFewBytesAheadForTheSemicolon) {
+  // Searching the whole rest of the text after each "&" took minutes here.
+  std::string text(4'000'000, '&');
+  text += ";";
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(DecodeCharacterReferences(text), text);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 }  // namespace
