@@ -1,6 +1,7 @@
 #include "company_record.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -67,7 +68,10 @@ void AppendQuoted(std::string& line, std::string_view field) {
   line.push_back('"');
   for (const char c : field) {
     if (c == '"') line.push_back('"');
-    line.push_back(c);
+    // A control byte (never part of a two-byte character) would split the
+    // line or the field for the reader of the file.
+    const auto byte = static_cast<unsigned char>(c);
+    line.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
   }
   line.push_back('"');
 }
@@ -95,14 +99,59 @@ std::string FormatCompanyLine(const CompanyRecord& record) {
   return line;
 }
 
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsStandardOutput(const std::filesystem::path& path) {
+  struct stat target {};
+  struct stat out {};
+  return ::stat(path.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         SameFile(target, out);
+}
+
+}  // namespace
+
+CsvTarget CheckCsvTarget(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) ||
+      IsStandardOutput(path)) {
+    return CsvTarget::Usable;  // A missing file is made; other faults show at open.
+  }
+  return S_ISDIR(st.st_mode) ? CsvTarget::Folder : CsvTarget::NotAFile;
+}
+
 CsvFile::~CsvFile() { Close(); }
 
 bool CsvFile::Create(const std::filesystem::path& path, CsvEncoding encoding) {
   Close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   written_ = 0;
   encoding_ = encoding;
+  if (IsStandardOutput(path)) {
+    fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  } else if (CheckCsvTarget(path) == CsvTarget::Usable) {
+    // Non-blocking, so that a FIFO put in place since the check fails at
+    // once instead of waiting for a reader.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  }
   if (fd_ < 0) return false;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 ||
+      (!IsStandardOutput(path) && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))) {
+    Close();
+    return false;
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  regular_ = S_ISREG(st.st_mode);
+  start_ = 0;
+  if (regular_) {
+    // Standard output may be a file the shell opened for appending.
+    start_ = (flags >= 0 && (flags & O_APPEND) != 0) ? st.st_size : ::lseek(fd_, 0, SEEK_CUR);
+    if (start_ < 0) start_ = 0;
+  }
   return encoding_ != CsvEncoding::Utf8Bom || WriteBytes("\xEF\xBB\xBF");
 }
 
@@ -114,23 +163,31 @@ bool CsvFile::WriteLine(std::string_view line) {
   return WriteBytes(std::move(bytes));
 }
 
+void CsvFile::TakeBackPartialLine() {
+  if (!regular_) return;  // A pipe or a device cannot be cut back.
+  const off_t whole = start_ + static_cast<off_t>(written_);
+  if (::ftruncate(fd_, whole) == 0) ::lseek(fd_, whole, SEEK_SET);
+}
+
 bool CsvFile::WriteBytes(std::string bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      // Take back whatever part of the line reached the file, so that it
-      // only ever holds whole lines.
-      if (::ftruncate(fd_, static_cast<off_t>(written_)) == 0) {
-        ::lseek(fd_, static_cast<off_t>(written_), SEEK_SET);
-      }
+      TakeBackPartialLine();
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  // On its way to the disk before the next company is read.
-  ::fdatasync(fd_);
+  // On its way to the disk before the next company is read. On a network
+  // share or a full disk a write fault may show only here, and only once.
+  // Pipes and character devices cannot be synced, which is no fault.
+  if (::fdatasync(fd_) != 0 &&
+      (regular_ || (errno != EINVAL && errno != EROFS && errno != ENOTSUP))) {
+    TakeBackPartialLine();
+    return false;
+  }
   written_ += bytes.size();
   return true;
 }

@@ -1,6 +1,8 @@
 // One company as one line of the CSV file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <filesystem>
 #include <string>
@@ -21,7 +23,7 @@ using CompanyRecord = std::array<std::string, kColumnCount>;
 const std::string& CsvHeaderLine();
 
 // One CSV line without its line end: every field quoted, a quote inside a
-// field doubled.
+// field doubled, a control byte (CR, LF, TAB, ...) written as a space.
 std::string FormatCompanyLine(const CompanyRecord& record);
 
 enum class CsvEncoding {
@@ -29,8 +31,17 @@ enum class CsvEncoding {
   Utf8Bom,  // The same text in UTF-8 after a byte-order mark.
 };
 
+// What a path names as a place for the CSV file. A regular file (or a path
+// where one can be made), a character device such as /dev/null or a
+// terminal, and whatever standard output is are usable. A FIFO would block
+// the run in open() until a reader came, and a folder can hold no lines.
+enum class CsvTarget { Usable, Folder, NotAFile };
+CsvTarget CheckCsvTarget(const std::filesystem::path& path);
+
 // The CSV file of one run. Lines end in CR LF and reach the disk as they are
-// written, so an interrupted run leaves only whole lines.
+// written, so an interrupted run leaves only whole lines. A path that names
+// standard output (/dev/stdout, or the file the shell redirected it to)
+// writes there as it is, without emptying it first.
 class CsvFile {
  public:
   CsvFile() = default;
@@ -38,20 +49,25 @@ class CsvFile {
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
 
-  // Creates or empties the file; false when it cannot be created.
+  // Creates or empties the file; false when it cannot be created or is no
+  // usable target.
   bool Create(const std::filesystem::path& path, CsvEncoding encoding = CsvEncoding::Cp932);
   bool IsOpen() const { return fd_ >= 0; }
-  // Writes one line and its CR LF; false when the write failed.
+  // Writes one line and its CR LF, through to the disk; false when the
+  // write or the sync failed. Then the file keeps only its whole lines.
   bool WriteLine(std::string_view line);
   // Closes the file; false when the last bytes could not be written.
   bool Close();
 
  private:
   bool WriteBytes(std::string bytes);
+  void TakeBackPartialLine();
 
   int fd_ = -1;
   CsvEncoding encoding_ = CsvEncoding::Cp932;
-  std::size_t written_ = 0;  // Bytes of whole lines in the file.
+  bool regular_ = false;     // A regular file: it can be synced and cut back.
+  off_t start_ = 0;          // Where this run's bytes begin in it.
+  std::size_t written_ = 0;  // Bytes of whole lines written by this run.
 };
 
 }  // namespace orvane
