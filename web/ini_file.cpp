@@ -1,5 +1,10 @@
 #include "ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -129,20 +134,118 @@ std::string IniDocument::Text() const {
   return text;
 }
 
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now, for the result.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The file's bytes, or the reason it is not read.
+IniFile::Refusal ReadSettingsFile(const std::filesystem::path& path, std::string& bytes) {
+  // Non-blocking, so a FIFO cannot hold the open.
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.Get() < 0) return IniFile::Refusal::None;  // Missing: empty settings.
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return IniFile::Refusal::NotAFile;
+  if (static_cast<std::uintmax_t>(st.st_size) > IniFile::kMaxSize) {
+    return IniFile::Refusal::TooLarge;
+  }
+  // Read no more than the limit, whatever the size said: a file growing
+  // while it is read is refused too.
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > IniFile::kMaxSize) {
+      bytes.clear();
+      return IniFile::Refusal::TooLarge;
+    }
+  }
+  return IniFile::Refusal::None;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Puts `text` in place of the file at `path` through a new file in the
+// same folder, renamed over it once the text is on disk.
+bool ReplaceFile(const std::filesystem::path& path, std::string_view text) {
+  // Through a symbolic link to the file it names, which stays a link.
+  std::filesystem::path target = path;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code error;
+    target = std::filesystem::canonical(path, error);
+    if (error) return false;
+  }
+  mode_t mode = 0666 & ~[] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }();
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    // A settings file the user made read-only stays as it is.
+    if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
+    mode = st.st_mode & 07777;
+  }
+  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"));
+  Descriptor file(::mkstemp(temporary.data()));
+  if (file.Get() < 0) return false;
+  const bool written =
+      ::fchmod(file.Get(), mode) == 0 && WriteAll(file.Get(), text) && ::fsync(file.Get()) == 0;
+  if (!file.Close() || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const Descriptor folder(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() >= 0) ::fsync(folder.Get());
+  return true;
+}
+
+std::string ReadAccepted(const std::filesystem::path& path, IniFile::Refusal& refused) {
+  std::string bytes;
+  refused = ReadSettingsFile(path, bytes);
+  return bytes;
+}
+
+}  // namespace
+
 IniFile::IniFile(std::filesystem::path path)
-    : path_(std::move(path)), document_(ReadWholeFile(path_)) {}
+    : path_(std::move(path)), document_(ReadAccepted(path_, refused_)) {}
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (refused_ != Refusal::None) return false;
   IniDocument changed = document_;
   if (!changed.WriteString(section, key, value)) return false;
-  // Written in place rather than replaced through a new file, so that a
-  // settings file the user made read-only stays unchanged.
-  const std::string text = changed.Text();
-  std::FILE* file = std::fopen(path_.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) return false;
+  if (!ReplaceFile(path_, changed.Text())) return false;
   document_ = std::move(changed);
   return true;
 }

@@ -56,12 +56,22 @@ class IniDocument {
 
 // An INI file on disk. The file is read once, when the object is made;
 // every write goes to the file at once, as the profile functions do.
+// Each write makes a new file beside it and renames it into place, so a
+// crash or a full disk during the write leaves the old file whole.
 class IniFile {
  public:
-  // A missing or unreadable file reads as an empty one.
+  static constexpr std::uintmax_t kMaxSize = 1024 * 1024;
+
+  // Why a file is not taken as settings: a FIFO would block the read and a
+  // device or a huge file would eat memory.
+  enum class Refusal { None, NotAFile, TooLarge };
+
+  // A missing or unreadable file reads as an empty one; so does a refused
+  // one, which is then never written.
   explicit IniFile(std::filesystem::path path);
 
   const std::filesystem::path& Path() const { return path_; }
+  Refusal Refused() const { return refused_; }
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view fallback) const {
@@ -73,13 +83,15 @@ class IniFile {
   }
 
   // False when the entry could not be written to the file (the file or its
-  // folder is not writable, the disk is full, or the text is not valid).
-  // The file is created when it does not exist; its folder is not.
+  // folder is not writable, the disk is full, the file was refused, or the
+  // text is not valid). The file is created when it does not exist; its
+  // folder is not. A file the user made read-only stays unchanged.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   bool WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
  private:
   std::filesystem::path path_;
+  Refusal refused_ = Refusal::None;
   IniDocument document_;
 };
 

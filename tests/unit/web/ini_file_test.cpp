@@ -1,6 +1,10 @@
 #include "web/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -180,6 +184,67 @@ TEST_F(IniFileTest, AFailedWriteReportsItAndLeavesTheFileAlone) {
   EXPECT_FALSE(ini.WriteString("Config", "Area", "a\nb"));
   EXPECT_EQ(ReadWholeFile(path), "[Config]\r\nArea=1\r\n");
   EXPECT_EQ(ini.ReadString("Config", "Area", ""), "1");
+}
+
+TEST_F(IniFileTest, AWriteCutShortLeavesTheOldFileWhole) {
+  const auto path = dir_ / "vux.ini";
+  const std::string old = "[Config]\r\nArea=1\r\n";
+  std::ofstream(path, std::ios::binary) << old;
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // A child whose files may not grow past 24 bytes: the new text does not
+  // fit, as on a full disk.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit fsize{24, 24};
+    ::setrlimit(RLIMIT_FSIZE, &fsize);
+    IniFile ini(path);
+    ::_exit(ini.WriteString("Config", "Category", "1111111111") ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadWholeFile(path), old);
+  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}),
+            std::vector<std::filesystem::path>{path});  // No temporary file left.
+
+  // Without the limit the same write replaces the file, keeping its mode.
+  ASSERT_TRUE(IniFile(path).WriteString("Config", "Category", "1111111111"));
+  EXPECT_EQ(ReadWholeFile(path), "[Config]\r\nArea=1\r\nCategory=1111111111\r\n");
+  EXPECT_EQ(std::filesystem::status(path).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(IniFileTest, RefusesFilesThatWouldHangOrEatMemory) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.ini").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir_ / "folder.ini");
+  std::ofstream(dir_ / "huge.ini", std::ios::binary) << "[Config]\r\nArea=1\r\n"
+                                                     << std::string(IniFile::kMaxSize, ';');
+  std::ofstream(dir_ / "full.ini", std::ios::binary) << "[Config]\r\nArea=1\r\n"
+                                                     << std::string(IniFile::kMaxSize - 18, ';');
+  struct Row {
+    std::filesystem::path path;
+    IniFile::Refusal refusal;
+  };
+  const Row rows[] = {
+      {dir_ / "fifo.ini", IniFile::Refusal::NotAFile},
+      {dir_ / "folder.ini", IniFile::Refusal::NotAFile},
+      {"/dev/zero", IniFile::Refusal::NotAFile},
+      {dir_ / "huge.ini", IniFile::Refusal::TooLarge},
+      {dir_ / "full.ini", IniFile::Refusal::None},  // Exactly the limit.
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    IniFile ini(row.path);
+    EXPECT_EQ(ini.Refused(), row.refusal);
+    const bool accepted = row.refusal == IniFile::Refusal::None;
+    EXPECT_EQ(ini.ReadString("Config", "Area", "none"), accepted ? "1" : "none");
+    if (!accepted) {
+      EXPECT_FALSE(ini.WriteString("Config", "Area", "0"));
+    }
+  }
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "huge.ini"), IniFile::kMaxSize + 18);
 }
 
 }  // namespace
