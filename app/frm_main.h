@@ -167,6 +167,9 @@ class TFrmMain : public QWidget, public HarvestHost {
   FileDialogSeam& fileDialog_;
   std::unique_ptr<AreaDatabase> areaDatabase_;  // Set when the file exists.
   bool databaseFound_ = false;
+  // False while the area list shows nothing because the database could not
+  // be read: its saved ticks are then kept rather than overwritten.
+  bool areaListLoaded_ = true;
   bool terminateRequested_ = false;
 
   DesktopFileOpener desktopOpener_;

@@ -77,6 +77,7 @@ bool TFrmMain::FillAreaList() {
     check_list::SetItems(*lstArea, names);
   }
   lstArea->setUpdatesEnabled(true);
+  areaListLoaded_ = result.ok;
   if (!result.ok) {
     // Reported as an error that nothing handled: its text, under the
     // program's title.

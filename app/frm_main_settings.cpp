@@ -33,6 +33,13 @@ void TFrmMain::LoadSettings() {
     return;
   }
   const IniFile ini(IniPath());
+  if (ini.Refused() != IniFile::Refusal::None) {
+    MessageBox(
+        QStringLiteral(
+            u"設定ファイルが通常のファイルでないか1MBを超えるため、読み込みませんでした。\n") +
+            QString::fromStdString(IniPath().string()),
+        QStringLiteral("Error"), mb::kOk | mb::kIconInformation | mb::kTopmost);
+  }
 
   // Only items that a "1" ticked are counted, so an empty string never
   // ticks the box of a list that has items.
@@ -63,9 +70,13 @@ bool TFrmMain::SaveSettings() {
   // Without the db folder the selection is not kept, and that is no error.
   if (!std::filesystem::is_directory(IniPath().parent_path())) return true;
   IniFile ini(IniPath());
-  const bool saved = ini.WriteString(kSection, "Category", check_list::TickString(*lstCtgr)) &&
-                     ini.WriteString(kSection, "Area", check_list::TickString(*lstArea)) &&
-                     ini.WriteInteger(kSection, "Areasel", cmbArea->currentIndex());
+  // An area list that could not be read shows no items; saving it would
+  // erase the ticks kept for the list it was saved from, so both the ticks
+  // and the list they belong to stay as they were.
+  const bool saved =
+      ini.WriteString(kSection, "Category", check_list::TickString(*lstCtgr)) &&
+      (!areaListLoaded_ || (ini.WriteString(kSection, "Area", check_list::TickString(*lstArea)) &&
+                            ini.WriteInteger(kSection, "Areasel", cmbArea->currentIndex())));
   if (!saved) {
     MessageBox(QStringLiteral(u"選択内容を設定ファイルに保存できませんでした。\n") +
                    QString::fromStdString(IniPath().string()),

@@ -1,4 +1,5 @@
 // The selection saved in db/vux.ini and restored at the next start.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 
 #include "app/area_lists.h"
 #include "gui_support.h"
+#include "web/ini_file.h"
 
 namespace orvane::test {
 namespace {
@@ -31,6 +33,7 @@ class SettingsTest : public QObject {
   void ServiceSectionIsReadAndNeverWritten();
   void CloseGoesOnWhenTheFileCannotBeWritten_data();
   void CloseGoesOnWhenTheFileCannotBeWritten();
+  void ADamagedDatabaseKeepsTheSavedCityTicks();
 };
 
 void SettingsTest::LoadRestoresTheSelection_data() {
@@ -167,15 +170,20 @@ void SettingsTest::ServiceSectionIsReadAndNeverWritten() {
 void SettingsTest::CloseGoesOnWhenTheFileCannotBeWritten_data() {
   QTest::addColumn<QString>("obstacle");
   QTest::addColumn<bool>("told");
-  QTest::newRow("a folder in the file's place") << QStringLiteral("folder") << true;
-  QTest::newRow("a read-only file") << QStringLiteral("read-only") << true;
+  QTest::addColumn<bool>("refusedAtStart");
+  QTest::newRow("a folder in the file's place") << QStringLiteral("folder") << true << true;
+  // Opening it to read would wait for a writer for good.
+  QTest::newRow("a FIFO in the file's place") << QStringLiteral("fifo") << true << true;
+  QTest::newRow("a file over 1 MB") << QStringLiteral("huge") << true << true;
+  QTest::newRow("a read-only file") << QStringLiteral("read-only") << true << false;
   QTest::newRow("no db folder any more: nothing saved, nothing said")
-      << QStringLiteral("no folder") << false;
+      << QStringLiteral("no folder") << false << false;
 }
 
 void SettingsTest::CloseGoesOnWhenTheFileCannotBeWritten() {
   QFETCH(QString, obstacle);
   QFETCH(bool, told);
+  QFETCH(bool, refusedAtStart);
   Sandbox sandbox;
   if (obstacle == QStringLiteral("read-only")) {
     if (geteuid() == 0) QSKIP("root writes read-only files");
@@ -183,6 +191,10 @@ void SettingsTest::CloseGoesOnWhenTheFileCannotBeWritten() {
     std::filesystem::permissions(sandbox.IniPath(), std::filesystem::perms::owner_read);
   } else if (obstacle == QStringLiteral("folder")) {
     std::filesystem::create_directories(sandbox.IniPath());
+  } else if (obstacle == QStringLiteral("fifo")) {
+    QCOMPARE(::mkfifo(sandbox.IniPath().c_str(), 0600), 0);
+  } else if (obstacle == QStringLiteral("huge")) {
+    sandbox.WriteIni(Config("Area=1\r\n") + std::string(IniFile::kMaxSize, ';'));
   }
   Window window(sandbox);
   if (obstacle == QStringLiteral("no folder")) std::filesystem::remove_all(sandbox.DbDir());
@@ -190,14 +202,34 @@ void SettingsTest::CloseGoesOnWhenTheFileCannotBeWritten() {
 
   QVERIFY(window->close());
   QVERIFY(!window->isVisible());
-  QCOMPARE(window.messages.shown.size(), told ? 1 : 0);
+  QCOMPARE(window.messages.shown.size(), (told ? 1 : 0) + (refusedAtStart ? 1 : 0));
+  if (refusedAtStart) {
+    QVERIFY(window.messages.shown[0].text.startsWith(QStringLiteral(
+        u"設定ファイルが通常のファイルでないか1MBを超えるため、読み込みませんでした。\n")));
+  }
   if (told) {
-    QVERIFY(window.messages.shown[0].text.startsWith(
+    QVERIFY(window.messages.shown.last().text.startsWith(
         QStringLiteral(u"選択内容を設定ファイルに保存できませんでした。\n")));
-    QCOMPARE(window.messages.shown[0].caption, QStringLiteral("Error"));
-    QCOMPARE(window.messages.shown[0].flags, 0x40040u);
+    QCOMPARE(window.messages.shown.last().caption, QStringLiteral("Error"));
+    QCOMPARE(window.messages.shown.last().flags, 0x40040u);
+  }
+  if (obstacle == QStringLiteral("huge")) {
+    QCOMPARE(std::filesystem::file_size(sandbox.IniPath()), 18 + IniFile::kMaxSize);
   }
   if (obstacle == QStringLiteral("no folder")) QVERIFY(!std::filesystem::exists(sandbox.DbDir()));
+}
+
+void SettingsTest::ADamagedDatabaseKeepsTheSavedCityTicks() {
+  Sandbox sandbox;
+  sandbox.WriteIni(Config("Area=101\r\nAreasel=13\r\n"));
+  sandbox.DamageDatabase();
+  Window window(sandbox);
+  QCOMPARE(window.List("lstArea").count(), 0);
+  UserTick(window.List("lstCtgr"), 0, true);
+  QVERIFY(window->close());
+  QCOMPARE(sandbox.ReadIni(),
+           std::optional<std::string>(
+               Config("Area=101\r\nAreasel=13\r\nCategory=1" + std::string(57, '0') + "\r\n")));
 }
 
 }  // namespace orvane::test
