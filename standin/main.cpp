@@ -122,7 +122,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  const SearchService service(std::move(dataset));
+  ResultStyle style;
+  style.hitLine = options.liveHitLine ? HitLine::Live : HitLine::Documented;
+  style.thousands = options.thousands;
+  const SearchService service(std::move(dataset), style);
   try {
     StandinServer server(service, std::move(settings));
     const int port = server.Bind(options.port);

@@ -37,6 +37,10 @@ An offline HTTPS stand-in of the construction licence search service, on 127.0.0
   --faults FILE       fault rules, one per line
   --fault RULE        one more fault rule (repeatable)
   --latency-ms N      wait N milliseconds before every answer
+  --hit-line SHAPE    hit-count line of result pages: documented (the
+                      default) or live (count and shown range on one line,
+                      with resultCount, pageCount and dispPage inputs)
+  --thousands         write counts on result pages with separators (26,906)
 The first line on standard output is "listening on 127.0.0.1:PORT".
 )";
 }
@@ -80,6 +84,12 @@ OptionsRead ReadOptions(std::span<const std::string_view> args) {
       ok = value(o.faultRules.emplace_back());
     } else if (arg == "--latency-ms") {
       ok = number(0, 600000, o.latencyMs);
+    } else if (arg == "--hit-line") {
+      std::string shape;
+      ok = value(shape) && (shape == "live" || shape == "documented");
+      o.liveHitLine = shape == "live";
+    } else if (arg == "--thousands") {
+      o.thousands = true;
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else {

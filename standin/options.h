@@ -24,6 +24,8 @@ struct Options {
   std::string faultsFile;
   std::vector<std::string> faultRules;  // --fault RULE, after those of --faults.
   int latencyMs = 0;
+  bool liveHitLine = false;  // --hit-line live; documented otherwise.
+  bool thousands = false;
   bool help = false;
 };
 

@@ -6,23 +6,29 @@
 #include "standin/detail_page.h"
 #include "standin/office_page.h"
 #include "standin/plain_pages.h"
-#include "standin/result_page.h"
 
 namespace orvane::standin {
 
-SearchService::SearchService(Dataset dataset) : dataset_(std::move(dataset)), index_(dataset_) {}
+SearchService::SearchService(Dataset dataset, ResultStyle style)
+    : dataset_(std::move(dataset)), index_(dataset_), style_(style) {}
 
-std::string SearchService::Search(std::string_view formBody) const {
+std::string SearchService::Search(std::string_view formBody, SearchAnswer answer) const {
   const SearchRequestRead read = ReadSearchRequest(FormFields::Parse(formBody));
   if (!read.request) return FailurePage();
-  const SearchRequest& request = *read.request;
+  SearchRequest request = *read.request;
+  if (answer == SearchAnswer::PreviousPage && request.page > 1) --request.page;
   const std::vector<ResultRow> rows = index_.Find(request);
   const std::size_t first = std::min(rows.size(), static_cast<std::size_t>(request.page - 1) *
                                                       static_cast<std::size_t>(request.pageSize));
   const std::size_t count =
       std::min(rows.size() - first, static_cast<std::size_t>(request.pageSize));
-  return RenderResultPage(static_cast<int>(rows.size()), request.page, request.pageSize,
-                          std::span<const ResultRow>(rows).subspan(first, count));
+  ResultPageContent content;
+  content.hitCount = static_cast<int>(rows.size());
+  content.page = request.page;
+  content.pageSize = request.pageSize;
+  content.rows = std::span<const ResultRow>(rows).subspan(first, count);
+  content.rowsLost = answer == SearchAnswer::NoRows;
+  return RenderResultPage(content, style_);
 }
 
 std::string SearchService::Detail(std::string_view licenseNo) const {

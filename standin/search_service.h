@@ -6,13 +6,21 @@
 #include <string_view>
 
 #include "standin/dataset.h"
+#include "standin/result_page.h"
 #include "standin/search_index.h"
 
 namespace orvane::standin {
 
+// Result pages the service sends in place of the one asked for.
+enum class SearchAnswer {
+  AsAsked,
+  NoRows,        // The hit count and range, but no rows.
+  PreviousPage,  // Page n - 1 again when page n is asked for (page 1 itself for page 1).
+};
+
 class SearchService {
  public:
-  explicit SearchService(Dataset dataset);
+  explicit SearchService(Dataset dataset, ResultStyle style = {});
   SearchService(const SearchService&) = delete;
   SearchService& operator=(const SearchService&) = delete;
 
@@ -21,13 +29,14 @@ class SearchService {
   // The result page for a form-encoded search body: the rows of the asked
   // page (none past the last page, while the hit count stays), or the
   // failure page when the form lacks what a search needs.
-  std::string Search(std::string_view formBody) const;
+  std::string Search(std::string_view formBody, SearchAnswer answer = SearchAnswer::AsAsked) const;
   std::string Detail(std::string_view licenseNo) const;
   std::string Offices(std::string_view licenseNo) const;
 
  private:
   Dataset dataset_;
   SearchIndex index_;
+  ResultStyle style_;
 };
 
 }  // namespace orvane::standin

@@ -169,6 +169,7 @@ TEST(StandinOptions, CommandLine) {
                                                                     {"--port"},
                                                                     {"--cert", "c.pem"},
                                                                     {"--companies", "-1"},
+                                                                    {"--hit-line", "fancy"},
                                                                     {"--verbose"}}) {
     EXPECT_FALSE(read(bad).options) << bad.front();
   }
