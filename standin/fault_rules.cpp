@@ -32,17 +32,34 @@ constexpr ActionName kActions[] = {
     {"zero-at", FaultAction::ZeroAt, Argument::Number},
     {"failure", FaultAction::Failure, Argument::None},
     {"redirect", FaultAction::Redirect, Argument::Path},
+    {"form", FaultAction::Form, Argument::None},
+    {"system-error", FaultAction::SystemError, Argument::None},
+    {"rejected", FaultAction::Rejected, Argument::None},
+    {"human-check", FaultAction::HumanCheck, Argument::None},
+    {"warning", FaultAction::Warning, Argument::None},
+    {"no-rows", FaultAction::NoRows, Argument::None},
+    {"previous-page", FaultAction::PreviousPage, Argument::None},
 };
 
 std::optional<FaultRule> ReadRule(std::string_view line, std::string& why) {
+  FaultRule rule;
   std::istringstream words{std::string(line)};
-  std::string route, when, action, argument, extra;
-  words >> route >> when >> action >> argument >> extra;
-  if (action.empty() || !extra.empty()) {
+  std::string route, when, action, argument, option, optionValue, extra;
+  words >> route >> when >> action >> argument >> option >> optionValue >> extra;
+  // Only a status takes more: "status 429 retry-after 3".
+  const bool retryAfter = action == "status" && option == "retry-after";
+  if (action.empty() || !extra.empty() || (!option.empty() && !retryAfter)) {
     why = "a rule is ROUTE WHEN ACTION [ARGUMENT]";
     return std::nullopt;
   }
-  FaultRule rule;
+  if (retryAfter) {
+    const auto seconds = Number(optionValue);
+    if (!seconds) {
+      why = "retry-after needs a number of seconds";
+      return std::nullopt;
+    }
+    rule.retryAfter = *seconds;
+  }
   rule.text = std::string(line);
   if (route != "any") {
     rule.route = RouteFromName(route);
@@ -83,6 +100,11 @@ std::optional<FaultRule> ReadRule(std::string_view line, std::string& why) {
     return std::nullopt;
   }
   rule.action = found->action;
+  if ((rule.action == FaultAction::NoRows || rule.action == FaultAction::PreviousPage) &&
+      rule.route != Route::Search) {
+    why = action + " is for the search route only";
+    return std::nullopt;
+  }
   switch (found->argument) {
     case Argument::None:
       if (!argument.empty()) {

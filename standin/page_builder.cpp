@@ -34,14 +34,14 @@ PageBuilder& PageBuilder::Line(std::initializer_list<std::string_view> pieces) {
   return *this;
 }
 
-PageBuilder& PageBuilder::Open(std::string_view title) {
+PageBuilder& PageBuilder::Open(std::string_view title, std::string_view bodyAttributes) {
   return Line(R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN">)")
       .Line("<html lang=\"ja\">")
       .Line("<head>")
       .Line(R"(<meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS">)")
       .Line({"<title>", title, "</title>"})
       .Line("</head>")
-      .Line("<body>");
+      .Line({"<body", bodyAttributes, ">"});
 }
 
 PageBuilder& PageBuilder::Close() { return Line("</body>").Line("</html>"); }

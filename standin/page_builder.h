@@ -19,8 +19,9 @@ class PageBuilder {
   PageBuilder& Line(std::initializer_list<std::string_view> pieces);
   PageBuilder& Line(std::string_view text) { return Line({text}); }
 
-  // The document type, <html>, the head with `title`, and <body>.
-  PageBuilder& Open(std::string_view title);
+  // The document type, <html>, the head with `title`, and <body>, with
+  // `bodyAttributes` (" id=…") inside the tag when given.
+  PageBuilder& Open(std::string_view title, std::string_view bodyAttributes = {});
   // </body> and </html>.
   PageBuilder& Close();
 

@@ -72,4 +72,47 @@ std::string ErrorPage(int status) {
   return page.Close().Cp932();
 }
 
+std::string SystemErrorPage() {
+  PageBuilder page("\r\n");
+  page.Open("エラー", R"( id="information_body")");
+  page.Line(R"(<div class="information">)")
+      .Line("<p>システムエラーが発生しました</p>")
+      .Line("<p>お手数ですが、最初から操作をやり直してください。</p>")
+      .Line("</div>");
+  return page.Close().Cp932();
+}
+
+std::string RejectedPage() {
+  return "<html><head><title>Request Rejected</title></head><body>The requested URL was "
+         "rejected. Please consult with your administrator.<br><br>Your support ID is: "
+         "1234567890<br><br><a href='javascript:history.back();'>[Go Back]</a></body></html>";
+}
+
+std::string HumanCheckPage() {
+  PageBuilder page("\n");
+  page.Open("Let's confirm you are human");
+  page.Line("<h1>Let's confirm you are human</h1>")
+      .Line(
+          "<p>Complete the security check before continuing. This step verifies that you are "
+          "not a bot.</p>")
+      .Line(R"(<button id="begin" type="button">Begin</button>)");
+  return page.Close().Cp932();
+}
+
+std::string WarningPage() {
+  PageBuilder page("\r\n");
+  page.Open("お知らせ");
+  page.Line(R"(<div class="warning">)")
+      .Line(R"(<img src="/TAKKEN/images/warning.gif" alt="警告" width="32" height="32">)")
+      .Line("<p>ただいまシステムメンテナンス中です。しばらくしてから再度アクセスしてください。</p>")
+      .Line("</div>");
+  return page.Close().Cp932();
+}
+
+std::string GatewayTimeoutPage() {
+  return "<html>\r\n<head><title>504 Gateway Time-out</title></head>\r\n<body>\r\n"
+         "<center><h1>504 Gateway Time-out</h1></center>\r\n<hr><center>nginx</center>\r\n"
+         "</body>\r\n</html>\r\n";
+}
+
 }  // namespace orvane::standin

@@ -88,6 +88,7 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
     response.set_redirect(reply.location, reply.status);
   } else {
     response.status = reply.status;
+    if (reply.retryAfter >= 0) response.set_header("Retry-After", std::to_string(reply.retryAfter));
     if (!reply.streamed) response.set_content(reply.body, reply.contentType);
   }
 }
@@ -180,9 +181,31 @@ void RequestHandler::ApplyFault(const FaultRule& rule, const httplib::Request& r
       reply.status = static_cast<int>(rule.argument);
       reply.body = ErrorPage(reply.status);
       reply.contentType = kHtmlType;
+      reply.retryAfter = rule.retryAfter;
       break;
     case FaultAction::Failure:
       reply = {200, FailurePage()};
+      break;
+    case FaultAction::Form:
+      reply = {200, SearchFormPage()};
+      break;
+    case FaultAction::SystemError:
+      reply = {200, SystemErrorPage()};
+      break;
+    case FaultAction::Rejected:
+      reply = {200, RejectedPage()};
+      break;
+    case FaultAction::HumanCheck:
+      reply = {200, HumanCheckPage()};
+      break;
+    case FaultAction::Warning:
+      reply = {200, WarningPage()};
+      break;
+    case FaultAction::NoRows:
+      reply = {200, service_.Search(request.body, SearchAnswer::NoRows)};
+      break;
+    case FaultAction::PreviousPage:
+      reply = {200, service_.Search(request.body, SearchAnswer::PreviousPage)};
       break;
     case FaultAction::Redirect:
       reply.status = 302;

@@ -28,6 +28,7 @@ class RequestHandler {
     std::string body;
     std::string contentType = kHtmlType;
     std::string location;   // Set: a redirect there.
+    long retryAfter = -1;   // Seconds for a Retry-After header; -1 for none.
     bool streamed = false;  // The body is already set up as a content provider.
   };
 

@@ -8,6 +8,7 @@
 
 #include "page_reading.h"
 #include "search_body.h"
+#include "sjis.h"
 #include "standin/generator.h"
 #include "standin_client.h"
 #include "standin_process.h"
@@ -94,6 +95,64 @@ TEST(StandinFaults, EachRuleBreaksTheRequestItNames) {
          EXPECT_FALSE(ReadResultList(c.Post(kSearch, SearchBody({})).body).failure);
          EXPECT_TRUE(ReadResultList(c.Post(kSearch, SearchBody({})).body).failure);
        }},
+      {"search 1 status 429 retry-after 3",
+       [&](StandinClient& c) {
+         const HttpReply busy = c.Post(kSearch, SearchBody({}));
+         EXPECT_EQ(busy.status, 429);
+         EXPECT_EQ(busy.Header("Retry-After"), "3");
+         EXPECT_EQ(c.Get(kDetail).Header("Retry-After"), "");
+       }},
+      {"search 1 no-rows",
+       [&](StandinClient& c) {
+         const ResultListRead empty = ReadResultList(c.Post(kSearch, SearchBody({})).body);
+         const ResultListRead full = ReadResultList(c.Post(kSearch, SearchBody({})).body);
+         EXPECT_EQ(empty.hitCount, full.hitCount);
+         EXPECT_TRUE(empty.rows.empty());
+         EXPECT_FALSE(full.rows.empty());
+       }},
+      {"search 2 previous-page",
+       [&](StandinClient& c) {
+         const std::string first = c.Post(kSearch, SearchBody({.dispCount = 10})).body;
+         EXPECT_EQ(c.Post(kSearch, SearchBody({.page = 2, .dispCount = 10})).body, first);
+         EXPECT_NE(c.Post(kSearch, SearchBody({.page = 2, .dispCount = 10})).body, first);
+       }},
+      {"detail 1 form",
+       [&](StandinClient& c) {
+         const HttpReply form = c.Get(kDetail);
+         EXPECT_EQ(form.status, 200);
+         EXPECT_FALSE(HasAnyMarker(form.body));
+         EXPECT_EQ(form.body, c.Get("/TAKKEN/kensetuKensaku.do?outPutKbn=1").body);
+       }},
+      {"detail 1 system-error",
+       [&](StandinClient& c) {
+         const std::string raw = c.Get(kDetail).body;
+         EXPECT_FALSE(HasAnyMarker(raw));
+         const std::string page = orvane::test::Utf8(raw);
+         EXPECT_NE(page.find(R"(<body id="information_body">)"), std::string::npos);
+         EXPECT_NE(page.find("システムエラーが発生しました"), std::string::npos);
+       }},
+      {"detail 1 rejected",
+       [&](StandinClient& c) {
+         const std::string page = c.Get(kDetail).body;
+         EXPECT_FALSE(HasAnyMarker(page));
+         EXPECT_NE(page.find("The requested URL was rejected. Please consult with your "
+                             "administrator.<br><br>Your support ID is: 1234567890<br><br><a "
+                             "href='javascript:history.back();'>[Go Back]</a>"),
+                   std::string::npos);
+       }},
+      {"office 1 human-check",
+       [&](StandinClient& c) {
+         const std::string page = c.Get(kOffice).body;
+         EXPECT_FALSE(HasAnyMarker(page));
+         EXPECT_NE(page.find("<title>Let's confirm you are human</title>"), std::string::npos);
+       }},
+      {"office 1 warning",
+       [&](StandinClient& c) {
+         const std::string raw = c.Get(kOffice).body;
+         EXPECT_FALSE(HasAnyMarker(raw));
+         const std::string page = orvane::test::Utf8(raw);
+         EXPECT_NE(page.find(R"(alt="警告")"), std::string::npos);
+       }},
       {"form 1 redirect " + kDetail,
        [&](StandinClient& c) {
          const HttpReply moved = c.Get("/TAKKEN/kensetuKensaku.do?outPutKbn=1");
@@ -124,7 +183,10 @@ TEST(StandinFaults, RulesFileAndBadRules) {
 
   for (const std::string bad :
        {"detail 0 reset", "nowhere 1 reset", "detail 1 explode", "detail 1 status 99",
-        "detail 1 reset now", "detail 1 redirect x", "detail 3-2 failure", "detail 1"}) {
+        "detail 1 reset now", "detail 1 redirect x", "detail 3-2 failure", "detail 1",
+        "detail 1 no-rows", "any 1 previous-page", "search 1 status 429 retry-after",
+        "search 1 status 429 retry-after soon", "search 1 status 429 wait 3",
+        "search 1 failure retry-after 3", "search 1 status 503 retry-after 3 4"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(StandinProcess({"--fault", bad}), std::runtime_error);
   }
