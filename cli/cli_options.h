@@ -6,24 +6,33 @@
 #include <vector>
 
 #include "harvest/company_record.h"
+#include "messages.h"
 
 namespace orvane::cli {
 
 enum class Command { Harvest, ListPrefectures, ListCities, ListCategories, Help, Version };
 
+enum class ProgressStyle {
+  Auto,   // One line rewritten in place on a terminal, plain lines otherwise.
+  Lines,  // Plain lines with a time stamp.
+  Json,   // One JSON object per line.
+};
+
 struct CliOptions {
   Command command = Command::Harvest;
-  std::string out;
+  std::string out;  // "-" is standard output.
   // Empty means all; numbers 1..47.
   std::vector<int> prefectures;
   int cityMode = 0;                 // 1..47 with --city-mode, 0 without.
   std::vector<std::string> cities;  // UTF-8; empty means all.
   std::vector<int> categories;      // Empty means all; positions 0..57.
-  std::string service;
+  std::string service;              // HOST or HOST:PORT, without the scheme.
   std::string caFile;
   std::optional<int> pauseMs;
+  std::optional<int> patienceMin;
   CsvEncoding encoding = CsvEncoding::Cp932;
   bool quiet = false;
+  ProgressStyle progress = ProgressStyle::Auto;
 };
 
 struct ParseResult {
@@ -31,9 +40,10 @@ struct ParseResult {
   std::string error;  // Set when the command line is not usable.
 };
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args);
+ParseResult ParseCommandLine(const std::vector<std::string>& args,
+                             Language language = Language::English);
 
 // The text of --help.
-std::string UsageText();
+std::string UsageText(Language language = Language::English);
 
 }  // namespace orvane::cli

@@ -6,25 +6,26 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "cli_options.h"
 #include "cli_selection.h"
 #include "console_host.h"
+#include "counting_fetcher.h"
 #include "harvest/catalog.h"
 #include "harvest/my_thread.h"
+#include "messages.h"
+#include "run_folder.h"
+#include "run_outcome.h"
 #include "web/cp932.h"
+#include "web/curl_page_fetcher.h"
 
 namespace orvane::cli {
 namespace {
-
-constexpr int kExitWritten = 0;
-constexpr int kExitNothingFound = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitServiceFailed = 3;
-constexpr int kExitCsvFailed = 4;
-constexpr int kExitInterrupted = 130;
 
 std::filesystem::path ExecutableDir() {
   std::error_code error;
@@ -34,17 +35,26 @@ std::filesystem::path ExecutableDir() {
 
 std::filesystem::path AreaDatabasePath() { return ExecutableDir() / "db" / "vux_data.db"; }
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "orvane-harvest: %s\nTry 'orvane-harvest --help' for more information.\n",
-               message.c_str());
+std::filesystem::path TemporaryParent() {
+  std::error_code error;
+  const auto parent = std::filesystem::temp_directory_path(error);
+  return error ? std::filesystem::path("/tmp") : parent;
+}
+
+int UsageError(const std::string& message, Language lang) {
+  std::fprintf(stderr, "orvane-harvest: %s\n%s\n", message.c_str(),
+               Say(lang, "Try 'orvane-harvest --help' for more information.",
+                   "詳しくは 'orvane-harvest --help' を見てください。")
+                   .c_str());
   return kExitUsage;
 }
 
-int ListCities(int prefecture) {
+int ListCities(int prefecture, Language lang) {
   AreaDatabase areas(AreaDatabasePath());
   const AreaNames cities = areas.Query(AreaListSql(prefecture));
   if (!cities.ok) {
-    std::fprintf(stderr, "orvane-harvest: cannot read %s: %s\n", areas.Path().c_str(),
+    std::fprintf(stderr, "orvane-harvest: %s %s: %s\n",
+                 Say(lang, "cannot read", "読み込めません:").c_str(), areas.Path().c_str(),
                  cities.error.c_str());
     return kExitUsage;
   }
@@ -52,139 +62,152 @@ int ListCities(int prefecture) {
   return 0;
 }
 
-// A folder of this run's own for the response file, so that runs started
-// side by side (or next to the window) never read each other's pages.
-class RunFolder {
- public:
-  RunFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-harvest-XXXXXX");
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-      std::filesystem::create_directories(path_ / "db");
-    }
+// Refuses an output that would hang the run (a FIFO) or hold no lines (a
+// folder) before anything starts.
+std::string CsvTargetError(const std::string& out, Language lang) {
+  if (out == "-") return {};
+  switch (CheckCsvTarget(out)) {
+    case CsvTarget::Usable:
+      return {};
+    case CsvTarget::Folder:
+      return Say(lang, out + " is a folder, not a file",
+                 out + " はフォルダーです。ファイルを指定してください。");
+    case CsvTarget::NotAFile:
+      break;
   }
-  ~RunFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-int ExitCodeFor(int harvestResult) {
-  switch (harvestResult) {
-    case kCompaniesWritten:
-      return kExitWritten;
-    case kNothingWritten:
-      return kExitNothingFound;
-    case kCsvNotCreated:
-    case kCsvWriteFailed:
-      return kExitCsvFailed;
-    default:
-      return kExitServiceFailed;
-  }
+  return Say(
+      lang, out + " is not a regular file (a FIFO or a socket); use a file or -o -",
+      out + " は通常のファイルではありません（FIFO など）。ファイルか -o - を指定してください。");
 }
 
-void ReportOutcome(int harvestResult, const CliOptions& options, const ConsoleHost& host) {
-  switch (harvestResult) {
-    case kCompaniesWritten:
-      if (!options.quiet) {
-        std::fprintf(stderr, "%d companies written to %s\n", host.CompaniesWritten(),
-                     options.out.c_str());
-      }
-      break;
-    case kNothingWritten:
-      if (!options.quiet) std::fprintf(stderr, "no company found\n");
-      break;
-    case kServiceFailed:
-      std::fprintf(stderr,
-                   "orvane-harvest: the service could not be reached or reported a failure; "
-                   "try again later (the lines written so far are in %s)\n",
-                   options.out.c_str());
-      break;
-    case kCsvNotCreated:
-      std::fprintf(stderr, "orvane-harvest: cannot create %s\n", options.out.c_str());
-      break;
-    case kCsvWriteFailed:
-      std::fprintf(stderr,
-                   "orvane-harvest: writing %s failed (disk full?); it keeps its "
-                   "complete lines\n",
-                   options.out.c_str());
-      break;
-    default:
-      std::fprintf(stderr, "orvane-harvest: an unexpected error stopped the run\n");
+ConsoleHost::Style StyleFor(const CliOptions& options) {
+  if (options.quiet) return ConsoleHost::Style::Quiet;
+  switch (options.progress) {
+    case ProgressStyle::Json:
+      return ConsoleHost::Style::Json;
+    case ProgressStyle::Lines:
+      return ConsoleHost::Style::Lines;
+    case ProgressStyle::Auto:
       break;
   }
+  return ::isatty(STDERR_FILENO) ? ConsoleHost::Style::Terminal : ConsoleHost::Style::Lines;
 }
 
-int Harvest(const CliOptions& options) {
-  // SIGINT and SIGTERM are taken by a thread of their own, which asks the
-  // run to stop; the run then closes the file with its complete lines.
+int Harvest(const CliOptions& options, Language lang) {
+  // The stop signals are taken by a thread of their own, which asks the
+  // run to stop; the run then closes the file with its complete lines. A
+  // closed terminal or SSH session (SIGHUP) stops it the same way.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   AreaDatabase areas(AreaDatabasePath());
   const SelectionBuild build = BuildSelection(options, areas);
-  if (!build.error.empty()) return UsageError(build.error);
+  if (!build.error.empty()) return UsageError(build.error, lang);
 
-  RunFolder folder;
-  if (folder.Path().empty()) {
-    std::fprintf(stderr, "orvane-harvest: cannot create a temporary folder\n");
-    return kExitCsvFailed;
+  if (const std::string error = CsvTargetError(options.out, lang); !error.empty()) {
+    std::fprintf(stderr, "orvane-harvest: %s\n", error.c_str());
+    return kExitFileFault;
   }
 
-  const ConsoleHost::Style style = options.quiet             ? ConsoleHost::Style::Quiet
-                                   : ::isatty(STDERR_FILENO) ? ConsoleHost::Style::Terminal
-                                                             : ConsoleHost::Style::Lines;
-  ConsoleHost host(style, stderr);
-  host.FSaveFileName = options.out;
+  const std::filesystem::path temporaryParent = TemporaryParent();
+  RemoveLeftoverRunFolders(temporaryParent);
+  RunFolder folder(temporaryParent);
+  if (folder.Path().empty()) {
+    std::fprintf(
+        stderr, "orvane-harvest: %s %s\n",
+        Say(lang, "cannot create a temporary folder in", "一時フォルダーを作成できませんでした:")
+            .c_str(),
+        temporaryParent.c_str());
+    return kExitFileFault;
+  }
 
   HarvestSetup setup;
   if (!options.service.empty()) setup.service.host = options.service;
   setup.service.caFile = options.caFile;
   setup.service.pauseMs = options.pauseMs.value_or(ServiceSettings::kMinimumPauseMs);
+  if (options.patienceMin) setup.service.patience = std::chrono::minutes(*options.patienceMin);
   setup.appDir = folder.Path();
   setup.csvEncoding = options.encoding;
+  const auto fetcher = std::make_shared<CountingFetcher>();
+  setup.fetcher = fetcher;
+
+  TMyThread* runner = nullptr;
+  ConsoleHost host(StyleFor(options), stderr, [&] {
+    return RunCounts{runner->DoneCount, runner->HitCount, fetcher->Requests()};
+  });
+  // Standard output is reached through its own path, so that a redirected
+  // file is written where it stands.
+  host.FSaveFileName = options.out == "-" ? "/dev/stdout" : options.out;
 
   TMyThread run(true, host, build.selection, setup);
+  runner = &run;
+  fetcher->inner =
+      std::make_shared<CurlPageFetcher>(setup.service, &run.StopRequest(), setup.fetchPolicy);
+
   std::atomic<bool> done{false};
-  std::atomic<bool> interrupted{false};
+  std::atomic<bool> stopped{false};
   std::thread watcher([&] {
     const timespec tick{0, 100'000'000};
+    bool asked = false;
     while (!done) {
-      if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
-        interrupted = true;
-        run.Terminate();
+      if (sigtimedwait(&stopSignals, nullptr, &tick) <= 0) continue;
+      if (host.Finished()) continue;  // Too late to change how the run ended.
+      if (asked) {
+        // A second signal: the run is stuck (a hung write, say). Every line
+        // in the file went out in one write, so exiting now loses none.
+        folder.Remove();
+        const std::string text =
+            "orvane-harvest: " + Say(lang, "stopped at once", "直ちに終了しました。") + "\n";
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+        ::_exit(kExitStopped);
       }
+      asked = true;
+      stopped = true;
+      run.Terminate();
     }
   });
+  // The watcher is joined on every way out of here, exceptions included.
+  const auto joinWatcher = [&] {
+    done = true;
+    if (watcher.joinable()) watcher.join();
+  };
+  struct OnExit {
+    std::function<void()> fn;
+    ~OnExit() { fn(); }
+  } const joinOnExit{joinWatcher};
   run.Resume();
   run.WaitFor();
-  done = true;
-  watcher.join();
+  joinWatcher();
 
-  const int result = host.FHarvestResult;
-  if (interrupted) {
-    std::fprintf(stderr, "orvane-harvest: interrupted; %s keeps its complete lines\n",
-                 options.out.c_str());
-    return kExitInterrupted;
-  }
-  ReportOutcome(result, options, host);
-  return ExitCodeFor(result);
+  RunEnd end;
+  end.result = host.FHarvestResult;
+  end.stopped = stopped;
+  end.linesWritten = std::max(host.FLinesWritten, host.CompaniesWritten());
+  end.hitsTotal = host.FHitsTotal;
+  end.failureDetail = Cp932ToUtf8(host.FFailureDetail).text;
+  end.out = options.out;
+  end.tempFile = (folder.Path() / std::string(TMyThread::TempFileName)).string();
+  end.quiet = options.quiet;
+  const Conclusion conclusion = Conclude(end, lang);
+  std::fputs(conclusion.message.c_str(), stderr);
+  return conclusion.exitCode;
 }
 
 int Main(int argc, char** argv) {
-  const ParseResult parsed = ParseCommandLine({argv + 1, argv + argc});
-  if (!parsed.error.empty()) return UsageError(parsed.error);
+  // A closed pipe on stdout or stderr shows as EPIPE where it matters (the
+  // CSV file), never as a silent death.
+  ::signal(SIGPIPE, SIG_IGN);
+  const Language lang = LanguageOfEnvironment();
+  const ParseResult parsed = ParseCommandLine({argv + 1, argv + argc}, lang);
+  if (!parsed.error.empty()) return UsageError(parsed.error, lang);
   const CliOptions& options = parsed.options;
   switch (options.command) {
     case Command::Help:
-      std::fputs(UsageText().c_str(), stdout);
+      std::fputs(UsageText(lang).c_str(), stdout);
       return 0;
     case Command::Version:
       std::printf("orvane-harvest %s\n", ORVANE_VERSION);
@@ -200,14 +223,23 @@ int Main(int argc, char** argv) {
       return 0;
     }
     case Command::ListCities:
-      return ListCities(options.cityMode);
+      return ListCities(options.cityMode, lang);
     case Command::Harvest:
       break;
   }
-  return Harvest(options);
+  return Harvest(options, lang);
 }
 
 }  // namespace
 }  // namespace orvane::cli
 
-int main(int argc, char** argv) { return orvane::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  try {
+    return orvane::cli::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orvane-harvest: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "orvane-harvest: unexpected error\n");
+  }
+  return orvane::cli::kExitInternalError;
+}

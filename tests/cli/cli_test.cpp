@@ -3,16 +3,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "expected_csv.h"
 #include "harvest/company_record.h"
 #include "harvest_fakes.h"
+#include "json_value.h"
 #include "standin/dataset_file.h"
 #include "standin/generator.h"
 #include "standin_process.h"
@@ -28,20 +33,37 @@ struct Outcome {
   std::string output;  // What it wrote to stdout.
 };
 
+// Where the process's standard streams go besides the default files, and
+// what its environment adds.
+struct ProcessIo {
+  std::vector<std::string> env;  // "NAME=value".
+  int stdoutFd = -1;             // Instead of stdout.txt.
+  int stderrFd = -1;             // Instead of stderr.txt.
+};
+
 class HarvestProcess {
  public:
-  HarvestProcess(const std::vector<std::string>& args, const std::filesystem::path& folder)
+  HarvestProcess(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                 const ProcessIo& io = {})
       : errFile_(folder / "stderr.txt"), outFile_(folder / "stdout.txt") {
     std::vector<std::string> argv = {ORVANE_HARVEST_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = ::fork();
     if (pid_ == 0) {
       const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int out = io.stdoutFd >= 0
+                          ? io.stdoutFd
+                          : ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = io.stderrFd >= 0
+                          ? io.stderrFd
+                          : ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      // Only the three streams: an inherited pipe end would keep a pipe
+      // open that the test closed.
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+      for (const auto& e : io.env) ::putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> raw;
       for (auto& a : argv) raw.push_back(a.data());
       raw.push_back(nullptr);
@@ -52,19 +74,48 @@ class HarvestProcess {
 
   void Signal(int signal) { ::kill(pid_, signal); }
 
+  // The exit code, once the process has ended within `limit`.
+  std::optional<int> ExitWithin(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) return Reaped(status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
   Outcome Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
     Outcome outcome;
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!reaped_) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      Reaped(status);
+    }
+    outcome.exitCode = exitCode_;
     outcome.errors = ReadWholeFile(errFile_);
     outcome.output = ReadWholeFile(outFile_);
     return outcome;
   }
 
+  ~HarvestProcess() {
+    if (!reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
  private:
+  int Reaped(int status) {
+    reaped_ = true;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitCode_;
+  }
+
   std::filesystem::path errFile_, outFile_;
   pid_t pid_ = -1;
+  bool reaped_ = false;
+  int exitCode_ = -1;
 };
 
 class CliTest : public testing::Test {
@@ -74,14 +125,34 @@ class CliTest : public testing::Test {
   explicit CliTest(std::vector<std::string> standinArgs = {})
       : dataset_(standin::GenerateDataset(kSeed, 30)),
         standin_(WithSeed(std::move(standinArgs))),
-        out_(sandbox_.Dir() / "out.csv") {}
+        out_(sandbox_.Dir() / "out.csv"),
+        tmp_(sandbox_.Dir() / "tmp") {
+    std::filesystem::create_directories(tmp_);
+  }
 
-  Outcome Harvest(std::vector<std::string> args, bool withService = true) {
+  // The arguments that point a run at the stand-in.
+  std::vector<std::string> Service() const {
+    return {"--service", standin_.Host(), "--ca-file", standin_.CaFile().string(), "--pause-ms",
+            "0"};
+  }
+
+  // Every run gets a temporary folder of the test's own, to see what it
+  // leaves there.
+  HarvestProcess Start(std::vector<std::string> args, ProcessIo io = {}) {
+    io.env.insert(io.env.begin(), "TMPDIR=" + tmp_.string());  // A test's own wins.
+    return HarvestProcess(args, sandbox_.Dir(), io);
+  }
+
+  Outcome Harvest(std::vector<std::string> args, bool withService = true, ProcessIo io = {}) {
     if (withService) {
-      args.insert(args.end(), {"--service", standin_.Host(), "--ca-file",
-                               standin_.CaFile().string(), "--pause-ms", "0"});
+      const auto service = Service();
+      args.insert(args.end(), service.begin(), service.end());
     }
-    return HarvestProcess(args, sandbox_.Dir()).Wait();
+    return Start(args, std::move(io)).Wait();
+  }
+
+  std::vector<std::filesystem::path> LeftInTmp() const {
+    return {std::filesystem::directory_iterator(tmp_), {}};
   }
 
   std::string Expected(const std::vector<test::ExpectedSearch>& searches) const {
@@ -97,6 +168,7 @@ class CliTest : public testing::Test {
   standin::Dataset dataset_;
   test::StandinProcess standin_;
   std::filesystem::path out_;
+  std::filesystem::path tmp_;
 };
 
 TEST_F(CliTest, WritesTheWindowsFileByteForByte) {
@@ -104,16 +176,23 @@ TEST_F(CliTest, WritesTheWindowsFileByteForByte) {
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(ReadWholeFile(out_), Expected({{13, -1, "", "東京都", "全業種"}}));
+  EXPECT_EQ(LeftInTmp(), std::vector<std::filesystem::path>{});
+
+  // The same, on standard output, with the prefecture by name.
+  const Outcome piped = Harvest({"-qo", "-", "--prefectures", "東京都"});
+  EXPECT_EQ(piped.exitCode, 0) << piped.errors;
+  EXPECT_EQ(piped.output, Expected({{13, -1, "", "東京都", "全業種"}}));
 }
 
 TEST_F(CliTest, WritesTheSameTextAsUtf8WithAByteOrderMark) {
   const Outcome outcome =
-      Harvest({"--out", out_.string(), "--categories", "2", "--encoding", "utf-8"});
+      Harvest({"-o", out_.string(), "--categories", "（一般）建築工事業", "--encoding", "UTF-8"});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
   const std::string expected = Expected({{0, 2, "", "全都道府県", "（一般）建築工事業"}});
   EXPECT_EQ(ReadWholeFile(out_), "\xEF\xBB\xBF" + Cp932ToUtf8(expected).text);
-  // Without a terminal, progress comes as plain lines.
+  // Without a terminal, progress comes as plain lines with a time stamp.
   EXPECT_NE(outcome.errors.find("written"), std::string::npos);
+  EXPECT_EQ(outcome.errors.substr(0, 2), "20");
 }
 
 TEST_F(CliTest, ExitCodesTellWhatHappened) {
@@ -133,7 +212,10 @@ TEST_F(CliTest, ExitCodesTellWhatHappened) {
     bool withService;
     int exitCode;
     std::string message;
+    std::vector<std::string> env = {};
   };
+  const auto fifo = sandbox_.Dir() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string out = out_.string();
   const Row rows[] = {
       {"nothing found",
@@ -159,15 +241,26 @@ TEST_F(CliTest, ExitCodesTellWhatHappened) {
        true,
        4,
        "cannot create"},
+      // open() on a FIFO would wait for a reader for good.
+      {"a FIFO", {"-o", fifo.string()}, true, 4, "is not a regular file"},
+      {"a folder", {"-o", sandbox_.Dir().string()}, true, 4, "is a folder"},
+      {"an option twice", {"-o", out, "--out", out}, true, 2, "given more than once"},
+      {"Japanese messages",
+       {"-o", out, "--prefectures", "48"},
+       true,
+       2,
+       "都道府県 \"48\" は 1 から 47 の番号でも名前でもありません",
+       {"LANG=ja_JP.UTF-8", "LC_ALL="}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const Outcome outcome = Harvest(row.args, row.withService);
+    const Outcome outcome = Harvest(row.args, row.withService, {row.env});
     EXPECT_EQ(outcome.exitCode, row.exitCode) << outcome.errors;
     EXPECT_NE(outcome.errors.find(row.message), std::string::npos) << outcome.errors;
     if (row.exitCode == 2) {
       EXPECT_NE(outcome.errors.find("--help"), std::string::npos);
     }
+    EXPECT_EQ(LeftInTmp(), std::vector<std::filesystem::path>{});
   }
 }
 
@@ -179,7 +272,11 @@ TEST_F(CliTest, ListsTheNamesItAccepts) {
   EXPECT_NE(categories.output.find("57\t（特定）解体工事業\n"), std::string::npos);
   const Outcome help = Harvest({"--help"}, false);
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.output.find("130"), std::string::npos);
+  for (const char* code : {"\n  0 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  6 ", "\n  130 "}) {
+    EXPECT_NE(help.output.find(code), std::string::npos) << code;
+  }
+  const Outcome japanese = Harvest({"-h"}, false, {{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8"}});
+  EXPECT_NE(japanese.output.find("終了コード"), std::string::npos);
 }
 
 class FailingServiceCliTest : public CliTest {
@@ -200,12 +297,13 @@ class SlowServiceCliTest : public CliTest {
 };
 
 TEST_F(SlowServiceCliTest, AnInterruptLeavesOnlyCompleteLines) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  // SIGHUP: the terminal or the SSH session went away.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     std::filesystem::remove(out_);
-    HarvestProcess process({"--out", out_.string(), "--quiet", "--service", standin_.Host(),
-                            "--ca-file", standin_.CaFile().string(), "--pause-ms", "0"},
-                           sandbox_.Dir());
+    std::vector<std::string> args = {"--out", out_.string(), "--quiet"};
+    for (const auto& a : Service()) args.push_back(a);
+    HarvestProcess process = Start(args);
     // Wait until a few companies are in the file, then interrupt.
     for (int i = 0; i < 200 && LoadLinesFromFile(out_).size() < 4; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -220,7 +318,143 @@ TEST_F(SlowServiceCliTest, AnInterruptLeavesOnlyCompleteLines) {
     EXPECT_LT(csv.size(), expected.size());          // It did stop early...
     EXPECT_EQ(csv, expected.substr(0, csv.size()));  // ...after a whole line.
     EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+    EXPECT_EQ(LeftInTmp(), std::vector<std::filesystem::path>{});
   }
+}
+
+// A pipe that holds 4 KiB and is never read: the CSV write hangs once it
+// is full, as a write to a stuck network share would.
+struct StuckPipe {
+  int fds[2] = {-1, -1};
+  StuckPipe() {
+    if (::pipe(fds) == 0) ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  }
+  ~StuckPipe() {
+    for (const int fd : fds) ::close(fd);
+  }
+  int Queued() const {
+    int queued = 0;
+    ::ioctl(fds[0], FIONREAD, &queued);
+    return queued;
+  }
+  std::string Drain() const {
+    std::string bytes;
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+    return bytes;
+  }
+};
+
+TEST_F(SlowServiceCliTest, ASecondSignalEndsARunStuckInAWriteAtOnce) {
+  StuckPipe pipe;
+  std::vector<std::string> args = {"-qo", "-"};
+  for (const auto& a : Service()) args.push_back(a);
+  ProcessIo io;
+  io.stdoutFd = pipe.fds[1];
+  HarvestProcess process = Start(args, io);
+  // Full when the queue stops growing: the next line waits in write().
+  int queued = -1;
+  for (int i = 0; i < 40 && (queued < 3000 || pipe.Queued() != queued); ++i) {
+    queued = pipe.Queued();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ASSERT_GE(queued, 3000);
+
+  process.Signal(SIGINT);
+  // The run is asked to stop, but its write cannot end...
+  EXPECT_EQ(process.ExitWithin(std::chrono::milliseconds(1000)), std::nullopt);
+  // ...so the second signal ends the process itself.
+  process.Signal(SIGINT);
+  EXPECT_EQ(process.ExitWithin(std::chrono::milliseconds(3000)), 130);
+  EXPECT_EQ(LeftInTmp(), std::vector<std::filesystem::path>{});
+  const std::string csv = pipe.Drain();
+  const std::string expected = Expected({{0, -1, "", "全都道府県", "全業種"}});
+  EXPECT_EQ(csv, expected.substr(0, csv.size()));
+}
+
+TEST_F(CliTest, AClosedPipeFailsTheCsvButNotTheProgress) {
+  // `orvane-harvest -o - | head -c 1`: the reader goes after one byte.
+  {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::vector<std::string> args = {"-o", "-"};
+    for (const auto& a : Service()) args.push_back(a);
+    ProcessIo io;
+    io.stdoutFd = fds[1];
+    HarvestProcess process = Start(args, io);
+    ::close(fds[1]);
+    char first = 0;
+    EXPECT_EQ(::read(fds[0], &first, 1), 1);
+    ::close(fds[0]);
+    const Outcome outcome = process.Wait();
+    EXPECT_EQ(outcome.exitCode, 4) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("writing standard output failed"), std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(LeftInTmp(), std::vector<std::filesystem::path>{});
+  }
+  // `orvane-harvest -o out.csv 2>&1 | head -c 1`: progress has nowhere to go.
+  {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    std::vector<std::string> args = {"-o", out_.string(), "--prefectures", "13"};
+    for (const auto& a : Service()) args.push_back(a);
+    ProcessIo io;
+    io.stderrFd = fds[1];
+    const Outcome outcome = Start(args, io).Wait();
+    ::close(fds[1]);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(ReadWholeFile(out_), Expected({{13, -1, "", "東京都", "全業種"}}));
+  }
+}
+
+TEST_F(CliTest, JsonProgressFollowsTheRun) {
+  const Outcome outcome =
+      Harvest({"-o", out_.string(), "--prefectures", "13,沖縄県", "--progress", "json"});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+  std::vector<test::JsonValue> updates;
+  std::size_t start = 0;
+  for (std::size_t end; (end = outcome.errors.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string line = outcome.errors.substr(start, end - start);
+    if (line.empty() || line.front() != '{') continue;  // The closing message.
+    const auto value = test::JsonValue::Parse(line);
+    ASSERT_TRUE(value.has_value()) << line;
+    updates.push_back(*value);
+  }
+  ASSERT_GE(updates.size(), 2u);  // At least one update per search.
+  const int lines = static_cast<int>(LoadLinesFromFile(out_).size()) - 1;
+  ASSERT_GT(lines, 0);
+  const test::JsonValue& last = updates.back();
+  EXPECT_EQ(last.NumberOr("search", 0), 2);
+  EXPECT_EQ(last.NumberOr("searches", 0), 2);
+  EXPECT_LE(last.NumberOr("lines_written", -1), lines);
+  EXPECT_GE(last.NumberOr("hits", 0), lines);
+  EXPECT_GE(last.NumberOr("rows_read", 0), last.NumberOr("lines_written", -1));
+  EXPECT_GE(last.NumberOr("requests", 0), 2 + lines);  // The searches and the companies.
+  EXPECT_GE(last.NumberOr("elapsed_s", -1), 0);
+  EXPECT_NE(last.Get("left_s"), nullptr);
+  EXPECT_NE(last.StringOr("status").find("沖縄県"), std::string::npos);
+}
+
+TEST_F(CliTest, FoldersLeftByKilledRunsAreRemoved) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const auto left = tmp_ / ("orvane-harvest-" + std::to_string(gone) + "-AbCdEf");
+  const auto alive = tmp_ / ("orvane-harvest-" + std::to_string(::getpid()) + "-AbCdEf");
+  const auto other = tmp_ / "orvane-harvest-notapid";
+  for (const auto& folder : {left, alive, other}) {
+    std::filesystem::create_directories(folder / "db");
+    std::ofstream(folder / "db" / "tmp.dat") << "<html>a whole page</html>";
+  }
+  const Outcome outcome = Harvest({"-qo", out_.string(), "--prefectures", "13"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+  auto kept = LeftInTmp();
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::filesystem::path>{alive, other}));
 }
 
 }  // namespace

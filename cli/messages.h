@@ -1,0 +1,23 @@
+// The language orvane-harvest speaks: Japanese under a Japanese locale,
+// English otherwise.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvane::cli {
+
+enum class Language { English, Japanese };
+
+// The locale variables in the order the C library reads them for messages:
+// LC_ALL, then LC_MESSAGES, then LANG; the first one set and not empty
+// decides. Null stands for a variable that is not set.
+Language LanguageFrom(const char* lcAll, const char* lcMessages, const char* lang);
+Language LanguageOfEnvironment();
+
+// The text for `language`.
+inline std::string Say(Language language, std::string_view english, std::string_view japanese) {
+  return std::string(language == Language::Japanese ? japanese : english);
+}
+
+}  // namespace orvane::cli
