@@ -43,6 +43,7 @@ TFrmMain::TFrmMain(const QString& appDir, MessageBoxSeam& messageBox, FileDialog
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       appDir_(QDir(appDir).filesystemAbsolutePath()),
+      folders_(FindFolders(appDir_)),
       messageBox_(messageBox),
       fileDialog_(fileDialog) {
   CreateComponents();

@@ -1,6 +1,6 @@
 // The main window: the area and category selection, the settings file
-// db/vux.ini, the area database db/vux_data.db, and the buttons that start
-// and cancel a harvest run. It is the run's host: the worker's
+// vux.ini, the area database vux_data.db (where harvest/folders.h puts
+// them), and the buttons that start and cancel a harvest run. It is the run's host: the worker's
 // notifications run on the window's thread.
 #pragma once
 
@@ -14,7 +14,9 @@
 #include "app/file_opener.h"
 #include "app/message_box.h"
 #include "app/save_dialog.h"
+#include "app/sleep_inhibitor.h"
 #include "harvest/area_database.h"
+#include "harvest/folders.h"
 #include "harvest/harvest_host.h"
 #include "harvest/selection.h"
 #include "web/service_settings.h"
@@ -34,14 +36,12 @@ class TFrmMain : public QWidget, public HarvestHost {
   Q_OBJECT
 
  public:
-  // Paths below the program's folder.
-  static constexpr const char* IniFileName = "db/vux.ini";
-  static constexpr const char* DatabaseFileName = "db/vux_data.db";
   // Posted by FormShow, handled by WmStartup once the window is on screen.
   static constexpr int kStartupEvent = 1124;  // QEvent::Type
 
-  // `appDir` is the folder whose db/ holds the database and the settings
-  // file: the executable's folder in the program, a sandbox in tests. The
+  // `appDir` is the program's folder: the executable's in the program, a
+  // sandbox in tests. With a writable db/ there, db/ holds the database
+  // and the settings file; otherwise they are where FindFolders says. The
   // seams answer the modal dialogs and must outlive the window.
   TFrmMain(const QString& appDir, MessageBoxSeam& messageBox, FileDialogSeam& fileDialog,
            QWidget* parent = nullptr);
@@ -76,7 +76,7 @@ class TFrmMain : public QWidget, public HarvestHost {
   void ShowStatus(const std::string& text) override;
   void Finish() override;
 
-  // The selection from and to db/vux.ini. SaveSettings tells the user when
+  // The selection from and to vux.ini. SaveSettings tells the user when
   // the file cannot be written and returns false; a missing db/ folder is
   // not an error and writes nothing.
   void LoadSettings();
@@ -103,8 +103,11 @@ class TFrmMain : public QWidget, public HarvestHost {
   void SetFileOpener(FileOpenerSeam& opener) { fileOpener_ = &opener; }
 
   const std::filesystem::path& AppDir() const { return appDir_; }
-  std::filesystem::path IniPath() const { return appDir_ / IniFileName; }
-  std::filesystem::path DatabasePath() const { return appDir_ / DatabaseFileName; }
+  const ProgramFolders& Folders() const { return folders_; }
+  std::filesystem::path IniPath() const { return folders_.settingsFile; }
+  std::filesystem::path DatabasePath() const { return folders_.databaseFile; }
+  // The folder whose db/tmp.dat takes a run's responses, made if needed.
+  std::filesystem::path ResponseFolder() const;
   bool DatabaseFound() const { return databaseFound_; }
   bool TerminateRequested() const { return terminateRequested_; }
   // A worker has been started and its Finish has not come yet, whether the
@@ -163,6 +166,7 @@ class TFrmMain : public QWidget, public HarvestHost {
 
  private:
   const std::filesystem::path appDir_;
+  const ProgramFolders folders_;
   MessageBoxSeam& messageBox_;
   FileDialogSeam& fileDialog_;
   std::unique_ptr<AreaDatabase> areaDatabase_;  // Set when the file exists.
@@ -180,6 +184,8 @@ class TFrmMain : public QWidget, public HarvestHost {
   bool workerAlive_ = false;
   bool closePending_ = false;
   bool destroying_ = false;
+  // Keeps the machine from sleeping while a worker runs.
+  SleepInhibitor sleepInhibitor_;
 };
 
 }  // namespace orvane

@@ -101,7 +101,7 @@ void TFrmMain::EnterRunningState() {
 void TFrmMain::StartWorker() {
   HarvestSetup setup;
   setup.service = ReadServiceSettings();
-  setup.appDir = AppDir();
+  setup.appDir = ResponseFolder();
   // The run counts as active from here, not only once the worker has
   // begun: a Cancel or a close in between must not read the flags of the
   // last run.
@@ -110,6 +110,7 @@ void TFrmMain::StartWorker() {
   auto* worker = new TMyThread(true, *this, TakeSelection(), std::move(setup));
   FThread = worker;
   workerAlive_ = true;
+  sleepInhibitor_.Take();
   worker->FreeOnTerminate = true;
   worker->Resume();
 }
@@ -274,6 +275,7 @@ void TFrmMain::ShowStatus(const std::string& text) {
 
 void TFrmMain::Finish() {
   workerAlive_ = false;
+  sleepInhibitor_.Release();
   if (destroying_) return;
   if (FThread != nullptr) {
     btnCancelClick();

@@ -1,11 +1,14 @@
 // The selection carried from one start of the program to the next, in the
-// [Config] section of db/vux.ini (code page 932):
-//   Category  one "1" or "0" per category, in list order
-//   Area      the same for the area list as it stood when saved
-//   Areasel   the item index of the area combo
+// [Config] section of vux.ini (code page 932):
+//   Category    one "1" or "0" per category, in list order
+//   Area        the same for the area list as it stood when saved
+//   Areasel     the item index of the area combo
+//   SaveFolder  the folder of the last CSV file, as a file URL (plain
+//               ASCII whatever the folder's name); older copies ignore it
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QUrl>
 
 #include "app/check_list.h"
 #include "app/frm_main.h"
@@ -40,6 +43,11 @@ void TFrmMain::LoadSettings() {
             QString::fromStdString(IniPath().string()),
         QStringLiteral("Error"), mb::kOk | mb::kIconInformation | mb::kTopmost);
   }
+  const std::string saveFolder = ini.ReadString(kSection, "SaveFolder", "");
+  if (!saveFolder.empty()) {
+    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(saveFolder));
+    if (url.isLocalFile()) saveDlg->Options.folder = url.toLocalFile();
+  }
 
   // Only items that a "1" ticked are counted, so an empty string never
   // ticks the box of a list that has items.
@@ -67,16 +75,26 @@ void TFrmMain::LoadSettings() {
 }
 
 bool TFrmMain::SaveSettings() {
-  // Without the db folder the selection is not kept, and that is no error.
-  if (!std::filesystem::is_directory(IniPath().parent_path())) return true;
+  // Installed, the settings folder is ours to make. Beside the program,
+  // without the db folder the selection is not kept, and that is no error.
+  if (folders_.layout == FolderLayout::Installed) MakeFolder(IniPath().parent_path());
+  if (folders_.layout == FolderLayout::Portable &&
+      !std::filesystem::is_directory(IniPath().parent_path())) {
+    return true;
+  }
   IniFile ini(IniPath());
   // An area list that could not be read shows no items; saving it would
   // erase the ticks kept for the list it was saved from, so both the ticks
   // and the list they belong to stay as they were.
-  const bool saved =
+  bool saved =
       ini.WriteString(kSection, "Category", check_list::TickString(*lstCtgr)) &&
       (!areaListLoaded_ || (ini.WriteString(kSection, "Area", check_list::TickString(*lstArea)) &&
                             ini.WriteInteger(kSection, "Areasel", cmbArea->currentIndex())));
+  if (saved && !saveDlg->Options.folder.isEmpty()) {
+    saved = ini.WriteString(
+        kSection, "SaveFolder",
+        QUrl::fromLocalFile(saveDlg->Options.folder).toEncoded(QUrl::FullyEncoded).toStdString());
+  }
   if (!saved) {
     MessageBox(QStringLiteral(u"選択内容を設定ファイルに保存できませんでした。\n") +
                    QString::fromStdString(IniPath().string()),
@@ -86,7 +104,17 @@ bool TFrmMain::SaveSettings() {
 }
 
 ServiceSettings TFrmMain::ReadServiceSettings() const {
-  return ReadServiceSection(IniFile(IniPath()), AppDir());
+  // A relative CaFile is read from the program's folder, or installed,
+  // from the settings file's.
+  const std::filesystem::path base =
+      folders_.layout == FolderLayout::Portable ? AppDir() : IniPath().parent_path();
+  return ReadServiceSection(IniFile(IniPath()), base);
+}
+
+std::filesystem::path TFrmMain::ResponseFolder() const {
+  // A failure to make it shows up as the run's temporary-file failure.
+  MakeFolder(folders_.responseFolder / "db");
+  return folders_.responseFolder;
 }
 
 }  // namespace orvane

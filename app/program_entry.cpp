@@ -1,11 +1,15 @@
 #include "program_entry.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 
+#include "app/close_on_signal.h"
 #include "app/frm_main.h"
 #include "app/message_box.h"
+#include "app/qt_translations.h"
 #include "app/save_dialog.h"
 #include "app/single_instance.h"
 #include "harvest/thread.h"
@@ -50,11 +54,59 @@ void WaitForWorkers(QWidget& window) {
   }
 }
 
+const char kHelpText[] =
+    "Usage: orvane [--help | --version]\n"
+    "\n"
+    "Opens the Orvane window, which collects the records of Japan's licensed\n"
+    "construction businesses into a CSV file. Only one copy runs at a time: a\n"
+    "second start brings the running window forward and ends with status 1.\n"
+    "SIGTERM closes the window as the user would.\n"
+    "For the same harvest from a terminal, see orvane-harvest --help.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this text and exit\n"
+    "  -v, --version  print the version and exit\n";
+
+enum class Request { Window, Help, Version };
+
+// Read before anything else, so that --help and --version work without a
+// display and next to a running copy. Qt's own options (-platform …) and
+// anything else are left to Qt, as before.
+Request ReadCommandLine(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+  parser.addOption(help);
+  parser.addOption(version);
+  parser.parse(arguments);
+  if (parser.isSet(help)) return Request::Help;
+  if (parser.isSet(version)) return Request::Version;
+  return Request::Window;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
-  SingleInstance instance(SingleInstance::DefaultLockPath());
-  if (!instance.Held()) return 1;
+  switch (ReadCommandLine(argc, argv)) {
+    case Request::Help:
+      std::fputs(kHelpText, stdout);
+      return 0;
+    case Request::Version:
+      std::printf("orvane %s\n", ORVANE_VERSION);
+      return 0;
+    case Request::Window:
+      break;
+  }
+
+  const QString lockPath = SingleInstance::DefaultLockPath();
+  SingleInstance instance(lockPath);
+  if (!instance.Held()) {
+    QCoreApplication asking(argc, argv);
+    AskRunningCopyToShow(lockPath);
+    return 1;
+  }
 
   QtMessageBox messageBox;
   TApplication app(argc, argv, messageBox);
@@ -63,9 +115,14 @@ int RunProgram(int argc, char** argv) {
     // Ties the window to orvane.desktop, whose launcher entry shows the
     // taskbar progress.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
+    LoadQtJapanese(app);
     QtFileDialog fileDialog;
     TFrmMain window(QApplication::applicationDirPath(), messageBox, fileDialog);
+    CloseOnSignal closeOnSignal(window);
     window.show();
+    ShowRequestServer showRequests(lockPath);
+    QObject::connect(&showRequests, &ShowRequestServer::ShowRequested, &window,
+                     [&window] { BringForward(window); });
     QApplication::exec();
     WaitForWorkers(window);
   } catch (const std::exception& e) {

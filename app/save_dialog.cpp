@@ -1,6 +1,8 @@
 #include "save_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace orvane {
@@ -12,6 +14,10 @@ std::optional<QString> QtFileDialog::GetSaveFileName(QWidget* parent,
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(options.nameFilter);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  if (!options.folder.isEmpty() && QFileInfo(options.folder).isDir()) {
+    dialog.setDirectory(options.folder);
+  }
   dialog.selectFile(options.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
@@ -24,6 +30,7 @@ bool TSaveDialog::Execute() {
   const std::optional<QString> chosen = seam_.GetSaveFileName(owner_, Options);
   if (!chosen) return false;
   Options.fileName = *chosen;
+  Options.folder = QFileInfo(*chosen).absolutePath();
   return true;
 }
 

@@ -13,7 +13,10 @@ namespace orvane {
 struct SaveDialogOptions {
   QString title;
   QString nameFilter;  // A Qt name filter: "CSVファイル (*.csv)".
-  QString fileName;    // Offered name; a bare name means the current folder.
+  QString fileName;    // Offered name; a bare name goes in `folder`.
+  // The folder the dialog opens in: the one used last, kept in the
+  // settings file. Empty, or gone since: the current folder.
+  QString folder;
   bool overwritePrompt = true;
 };
 
@@ -26,7 +29,9 @@ class FileDialogSeam {
 };
 
 // The real one: a modal QFileDialog in save mode, resizable, without a
-// default suffix.
+// default suffix. Qt draws it itself rather than the desktop, so that its
+// labels and questions come from the program's Japanese texts whatever the
+// desktop's language.
 class QtFileDialog final : public FileDialogSeam {
  public:
   std::optional<QString> GetSaveFileName(QWidget* parent,
@@ -43,7 +48,7 @@ class TSaveDialog : public QObject {
   SaveDialogOptions Options;
 
   // Shows the dialog over the owner. On OK the chosen path becomes
-  // Options.fileName and the result is true.
+  // Options.fileName, its folder Options.folder, and the result is true.
   bool Execute();
 
  private:

@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
     std::cout << UsageText();
     return 0;
   }
+  if (options.version) {
+    std::cout << "orvane-standin " << ORVANE_VERSION << "\n";
+    return 0;
+  }
 
   Dataset dataset;
   if (!options.dataFile.empty()) {

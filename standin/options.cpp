@@ -41,6 +41,7 @@ An offline HTTPS stand-in of the construction licence search service, on 127.0.0
                       default) or live (count and shown range on one line,
                       with resultCount, pageCount and dispPage inputs)
   --thousands         write counts on result pages with separators (26,906)
+  --version           print the version and exit
 The first line on standard output is "listening on 127.0.0.1:PORT".
 )";
 }
@@ -92,6 +93,8 @@ OptionsRead ReadOptions(std::span<const std::string_view> args) {
       o.thousands = true;
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else {
       return {std::nullopt, "unknown option " + std::string(arg)};
     }

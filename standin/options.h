@@ -27,6 +27,7 @@ struct Options {
   bool liveHitLine = false;  // --hit-line live; documented otherwise.
   bool thousands = false;
   bool help = false;
+  bool version = false;
 };
 
 struct OptionsRead {
