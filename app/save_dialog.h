@@ -14,10 +14,10 @@ struct SaveDialogOptions {
   QString title;
   QString nameFilter;  // A Qt name filter: "CSVファイル (*.csv)".
   QString fileName;    // Offered name; a bare name goes in `folder`.
+  bool overwritePrompt = true;
   // The folder the dialog opens in: the one used last, kept in the
   // settings file. Empty, or gone since: the current folder.
   QString folder;
-  bool overwritePrompt = true;
 };
 
 class FileDialogSeam {

@@ -117,7 +117,7 @@ void DialogsTest::SaveDialogKeepsItsSettingsAndTheChosenName() {
   TSaveDialog saveDlg(real, nullptr);
   saveDlg.Options = {QStringLiteral(u"取得情報の保存先を指定してください"),
                      QStringLiteral(u"CSVファイル (*.csv)"), QStringLiteral(u"建設業者一覧.csv"),
-                     true};
+                     true, QString()};
 
   QString seenTitle;
   QStringList seenFilters;
