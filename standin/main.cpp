@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
   ServerSettings settings;
   settings.plain = options.plain;
   settings.requireSession = options.requireSession;
+  settings.sessionLimits = {options.sessionRequests, options.sessionSeconds};
   settings.latencyMs = options.latencyMs;
   settings.seed = options.seed;
   std::string faultText;

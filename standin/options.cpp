@@ -34,6 +34,9 @@ An offline HTTPS stand-in of the construction licence search service, on 127.0.0
   --data FILE         serve this data set file instead of a generated one
   --write-data FILE   write the data set to FILE and exit
   --require-session   a search without the session cookie gets the empty form
+  --session-requests N
+                      a session expires after N requests with its cookie
+  --session-seconds S a session expires S seconds after its cookie was set
   --faults FILE       fault rules, one per line
   --fault RULE        one more fault rule (repeatable)
   --latency-ms N      wait N milliseconds before every answer
@@ -79,6 +82,10 @@ OptionsRead ReadOptions(std::span<const std::string_view> args) {
       ok = value(o.writeData);
     } else if (arg == "--require-session") {
       o.requireSession = true;
+    } else if (arg == "--session-requests") {
+      ok = number(1, 1000000000, o.sessionRequests);
+    } else if (arg == "--session-seconds") {
+      ok = number(1, 1000000000, o.sessionSeconds);
     } else if (arg == "--faults") {
       ok = value(o.faultsFile);
     } else if (arg == "--fault") {

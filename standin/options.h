@@ -21,6 +21,8 @@ struct Options {
   std::string dataFile;
   std::string writeData;
   bool requireSession = false;
+  int sessionRequests = 0;  // 0: sessions never expire by count.
+  int sessionSeconds = 0;   // 0: sessions never expire by age.
   std::string faultsFile;
   std::vector<std::string> faultRules;  // --fault RULE, after those of --faults.
   int latencyMs = 0;

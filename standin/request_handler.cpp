@@ -54,6 +54,21 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
   }
   const FaultPlan plan = PlanFaults(settings_.faults, route, ordinal, license);
 
+  // Under /TAKKEN/ a request without an issued cookie gets one; so does the
+  // search form's GET with an expired one, which is how a client renews its
+  // session. Other requests of an expired session get no new cookie.
+  SessionState session = SessionState::Live;
+  if (request.path.starts_with("/TAKKEN/")) {
+    session = sessions_.Use(request.get_header_value("Cookie"), arrival);
+    if (session == SessionState::None ||
+        (session == SessionState::Expired && route == Route::Form)) {
+      response.set_header("Set-Cookie", Sessions::SetCookieValue(sessions_.Issue(arrival)));
+    }
+  }
+  const bool expiredAnswer =
+      session == SessionState::Expired &&
+      (route == Route::Search || route == Route::Detail || route == Route::Office);
+
   LoggedRequest entry;
   entry.route = route;
   entry.ordinal = ordinal;
@@ -65,24 +80,24 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
   entry.cookie = request.get_header_value("Cookie");
   entry.referer = request.get_header_value("Referer");
   entry.contentType = request.get_header_value("Content-Type");
-  if (plan.action) entry.fault = plan.action->text;
-  if (plan.delayMs > 0)
-    entry.fault += (entry.fault.empty() ? "" : "; ") + ("delay " + std::to_string(plan.delayMs));
+  const auto note = [&entry](const std::string& what) {
+    entry.fault += (entry.fault.empty() ? "" : "; ") + what;
+  };
+  if (plan.action) note(plan.action->text);
+  if (plan.delayMs > 0) note("delay " + std::to_string(plan.delayMs));
+  if (expiredAnswer) {
+    note("session expired");
+    stats_.Count(StatsEvent::ExpiredAnswer);
+  }
   stats_.Log(std::move(entry));
 
   Sleep(settings_.latencyMs + plan.delayMs);
-
-  bool hasSession = true;
-  if (request.path.starts_with("/TAKKEN/")) {
-    hasSession = sessions_.Known(request.get_header_value("Cookie"));
-    if (!hasSession) response.set_header("Set-Cookie", Sessions::SetCookieValue(sessions_.Issue()));
-  }
 
   if (route == Route::Echo && !plan.action) {
     ServeEcho(query, response);
     return;
   }
-  Reply reply = PageFor(route, request, query, hasSession);
+  Reply reply = PageFor(route, request, query, session);
   if (plan.action) ApplyFault(*plan.action, request, reply, response);
   if (!reply.location.empty()) {
     response.set_redirect(reply.location, reply.status);
@@ -101,18 +116,24 @@ void RequestHandler::ServeStats(const httplib::Request& request,
 }
 
 RequestHandler::Reply RequestHandler::PageFor(Route route, const httplib::Request& request,
-                                              std::string_view query, bool hasSession) const {
+                                              std::string_view query, SessionState session) const {
   const FormFields fields = FormFields::Parse(query);
   const std::string* license = fields.Find("sv_licenseNo");
   switch (route) {
     case Route::Form:
       return {200, SearchFormPage()};
     case Route::Search:
-      if (settings_.requireSession && !hasSession) return {200, SearchFormPage()};
+      // An expired session gets the search form, as the service answers it.
+      if (session == SessionState::Expired ||
+          (settings_.requireSession && session == SessionState::None)) {
+        return {200, SearchFormPage()};
+      }
       return {200, service_.Search(request.body)};
     case Route::Detail:
+      if (session == SessionState::Expired) return {200, SystemErrorPage()};
       return {200, license ? service_.Detail(*license) : UnknownLicensePage()};
     case Route::Office:
+      if (session == SessionState::Expired) return {200, SystemErrorPage()};
       return {200, license ? service_.Offices(*license) : UnknownLicensePage()};
     case Route::Redirect: {
       const std::string* to = fields.Find("to");

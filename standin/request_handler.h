@@ -1,5 +1,5 @@
 // Answers one request: picks the page for its route, applies the session
-// rule, the latency and the fault rules, and records the request.
+// rules, the latency and the fault rules, and records the request.
 #pragma once
 
 #include <httplib.h>
@@ -34,7 +34,7 @@ class RequestHandler {
 
   void ServeStats(const httplib::Request& request, httplib::Response& response) const;
   Reply PageFor(Route route, const httplib::Request& request, std::string_view query,
-                bool hasSession) const;
+                SessionState session) const;
   void ServeEcho(std::string_view query, httplib::Response& response) const;
   // "https://" or "http://" and the host the client addressed.
   std::string Origin(const httplib::Request& request) const;

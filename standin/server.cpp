@@ -37,7 +37,7 @@ class StandinServer::Impl {
  public:
   Impl(const SearchService& service, ServerSettings settings)
       : settings_(std::move(settings)),
-        sessions_(settings_.seed),
+        sessions_(settings_.seed, settings_.sessionLimits),
         handler_(service, settings_, stats_, sessions_) {
     if (settings_.plain) {
       http_ = std::make_unique<httplib::Server>();

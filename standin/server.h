@@ -9,6 +9,7 @@
 
 #include "standin/fault_rules.h"
 #include "standin/search_service.h"
+#include "standin/sessions.h"
 
 namespace orvane::standin {
 
@@ -19,6 +20,7 @@ struct ServerSettings {
   bool requireSession = false;
   int latencyMs = 0;
   std::uint64_t seed = 1;  // Session identifiers follow from it.
+  SessionLimits sessionLimits;
   std::vector<FaultRule> faults;
 };
 

@@ -6,17 +6,19 @@
 
 namespace orvane::standin {
 
-std::string Sessions::Issue() {
+std::string Sessions::Issue(Clock::time_point now) {
   std::lock_guard lock(mutex_);
   Random rng(seed_ ^ (0x5E5510ULL + ++issued_) * 0x9E3779B97F4A7C15ULL);
   char id[33];
   std::snprintf(id, sizeof id, "%016llX%016llX", static_cast<unsigned long long>(rng.Next()),
                 static_cast<unsigned long long>(rng.Next()));
-  known_.insert(id);
+  sessions_[id] = Session{now};
   return id;
 }
 
-bool Sessions::Known(std::string_view header) const {
+SessionState Sessions::Use(std::string_view header, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  SessionState state = SessionState::None;
   // "name=value; name=value"
   while (!header.empty()) {
     const std::size_t semi = header.find(';');
@@ -24,12 +26,23 @@ bool Sessions::Known(std::string_view header) const {
     header.remove_prefix(semi == std::string_view::npos ? header.size() : semi + 1);
     while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
     while (!pair.empty() && pair.back() == ' ') pair.remove_suffix(1);
-    if (pair.starts_with("JSESSIONID=")) {
-      std::lock_guard lock(mutex_);
-      if (known_.contains(pair.substr(11))) return true;
+    if (!pair.starts_with("JSESSIONID=")) continue;
+    const auto found = sessions_.find(pair.substr(11));
+    if (found == sessions_.end()) continue;
+    Session& session = found->second;
+    if (!session.expired) {
+      const bool tooMany = limits_.requests > 0 && session.requests >= limits_.requests;
+      const bool tooOld =
+          limits_.seconds > 0 && now - session.issued >= std::chrono::seconds(limits_.seconds);
+      session.expired = tooMany || tooOld;
     }
+    if (!session.expired) {
+      ++session.requests;
+      return SessionState::Live;
+    }
+    state = SessionState::Expired;
   }
-  return false;
+  return state;
 }
 
 std::string Sessions::SetCookieValue(std::string_view id) {

@@ -35,6 +35,15 @@ void Stats::CountHandshake(bool resumed) {
   if (resumed) ++resumed_;
 }
 
+void Stats::Count(StatsEvent event) {
+  std::lock_guard lock(mutex_);
+  switch (event) {
+    case StatsEvent::ExpiredAnswer:
+      ++expiredAnswers_;
+      break;
+  }
+}
+
 std::string Stats::Json() const {
   std::lock_guard lock(mutex_);
   std::string out = "{\"requests\":{";
@@ -53,7 +62,8 @@ std::string Stats::Json() const {
   out += "},\"requests_total\":" + std::to_string(total) +
          ",\"connections\":" + std::to_string(connections_) +
          ",\"tls_handshakes\":" + std::to_string(handshakes_) +
-         ",\"tls_resumed\":" + std::to_string(resumed_) + ",\"min_gap_ms\":" + gap + ",\"log\":[";
+         ",\"tls_resumed\":" + std::to_string(resumed_) + ",\"min_gap_ms\":" + gap +
+         ",\"expired_answers\":" + std::to_string(expiredAnswers_) + ",\"log\":[";
   bool first = true;
   for (const LoggedRequest& r : log_) {
     if (!first) out += ',';
@@ -73,7 +83,7 @@ std::string Stats::Json() const {
 void Stats::Reset() {
   std::lock_guard lock(mutex_);
   requests_ = {};
-  connections_ = handshakes_ = resumed_ = 0;
+  connections_ = handshakes_ = resumed_ = expiredAnswers_ = 0;
   lastArrival_.reset();
   minGap_.reset();
   log_.clear();

@@ -29,6 +29,11 @@ struct LoggedRequest {
   std::string fault;  // The fault rule applied, as written; empty for none.
 };
 
+// Answers counted apart from their routes.
+enum class StatsEvent {
+  ExpiredAnswer,  // A search, detail or office request of an expired session.
+};
+
 class Stats {
  public:
   static constexpr std::size_t kMaxLoggedBody = 64 * 1024;
@@ -40,9 +45,11 @@ class Stats {
   void Log(LoggedRequest entry);
   void CountConnection();
   void CountHandshake(bool resumed);
+  void Count(StatsEvent event);
 
   // {"requests":{"form":0,...},"requests_total":N,"connections":N,
-  //  "tls_handshakes":N,"tls_resumed":N,"min_gap_ms":X,"log":[{...},...]}
+  //  "tls_handshakes":N,"tls_resumed":N,"min_gap_ms":X,"expired_answers":N,
+  //  "log":[{...},...]}
   // min_gap_ms is -1 until two requests came.
   std::string Json() const;
   // Forgets everything seen so far, ordinals included.
@@ -54,6 +61,7 @@ class Stats {
   std::int64_t connections_ = 0;
   std::int64_t handshakes_ = 0;
   std::int64_t resumed_ = 0;
+  std::int64_t expiredAnswers_ = 0;
   std::optional<std::chrono::steady_clock::time_point> lastArrival_;
   std::optional<std::chrono::steady_clock::duration> minGap_;
   std::deque<LoggedRequest> log_;

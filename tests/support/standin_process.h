@@ -38,7 +38,8 @@ struct StandinStats {
   int connections = 0;
   int tlsHandshakes = 0;
   int tlsResumed = 0;
-  double minGapMs = -1;  // -1 until two requests came.
+  double minGapMs = -1;    // -1 until two requests came.
+  int expiredAnswers = 0;  // Search, detail and office requests of expired sessions.
   std::vector<StandinLogEntry> log;
 
   int Requests(const std::string& route) const;
