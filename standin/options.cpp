@@ -40,6 +40,10 @@ An offline HTTPS stand-in of the construction licence search service, on 127.0.0
   --faults FILE       fault rules, one per line
   --fault RULE        one more fault rule (repeatable)
   --latency-ms N      wait N milliseconds before every answer
+  --outage-from N --outage-seconds S [--outage-mode reset|503]
+                      from the Nth request under /TAKKEN/ on, every such
+                      request is reset (the default) or answered 503 for S
+                      seconds
   --hit-line SHAPE    hit-count line of result pages: documented (the
                       default) or live (count and shown range on one line,
                       with resultCount, pageCount and dispPage inputs)
@@ -92,6 +96,14 @@ OptionsRead ReadOptions(std::span<const std::string_view> args) {
       ok = value(o.faultRules.emplace_back());
     } else if (arg == "--latency-ms") {
       ok = number(0, 600000, o.latencyMs);
+    } else if (arg == "--outage-from") {
+      ok = number(1, 1000000000, o.outageFrom);
+    } else if (arg == "--outage-seconds") {
+      ok = number(1, 1000000, o.outageSeconds);
+    } else if (arg == "--outage-mode") {
+      std::string mode;
+      ok = value(mode) && (mode == "reset" || mode == "503");
+      o.outageReset = mode == "reset";
     } else if (arg == "--hit-line") {
       std::string shape;
       ok = value(shape) && (shape == "live" || shape == "documented");
@@ -106,6 +118,9 @@ OptionsRead ReadOptions(std::span<const std::string_view> args) {
       return {std::nullopt, "unknown option " + std::string(arg)};
     }
     if (!ok) return {std::nullopt, std::string(arg) + " needs a valid value"};
+  }
+  if ((o.outageFrom > 0) != (o.outageSeconds > 0)) {
+    return {std::nullopt, "--outage-from and --outage-seconds go together"};
   }
   if (o.certFile.empty() != o.keyFile.empty()) {
     return {std::nullopt, "--cert and --key go together"};

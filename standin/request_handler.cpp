@@ -31,6 +31,21 @@ void Sleep(long ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+LoggedRequest LogEntry(const httplib::Request& request, Route route, int ordinal) {
+  LoggedRequest entry;
+  entry.route = route;
+  entry.ordinal = ordinal;
+  entry.method = request.method;
+  entry.target = request.target;
+  entry.version = request.version;
+  entry.body = request.body;
+  entry.userAgent = request.get_header_value("User-Agent");
+  entry.cookie = request.get_header_value("Cookie");
+  entry.referer = request.get_header_value("Referer");
+  entry.contentType = request.get_header_value("Content-Type");
+  return entry;
+}
+
 }  // namespace
 
 void RequestHandler::Handle(const httplib::Request& request, httplib::Response& response) const {
@@ -46,6 +61,19 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
   }
   const Route route = ClassifyRoute(request.method, request.path);
   const int ordinal = stats_.Admit(route, arrival);
+  if (request.path.starts_with("/TAKKEN/") && outage_.Refuses(arrival)) {
+    LoggedRequest entry = LogEntry(request, route, ordinal);
+    entry.fault = "outage";
+    stats_.Log(std::move(entry));
+    stats_.Count(StatsEvent::OutageAnswer);
+    if (outage_.Settings().reset) {
+      ResetConnection(SocketOf(request));
+    } else {
+      response.status = 503;
+      response.set_content(ErrorPage(503), kHtmlType);
+    }
+    return;
+  }
   const std::string_view query = QueryOf(request.target);
   std::string license;
   if (route == Route::Detail || route == Route::Office) {
@@ -69,17 +97,7 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
       session == SessionState::Expired &&
       (route == Route::Search || route == Route::Detail || route == Route::Office);
 
-  LoggedRequest entry;
-  entry.route = route;
-  entry.ordinal = ordinal;
-  entry.method = request.method;
-  entry.target = request.target;
-  entry.version = request.version;
-  entry.body = request.body;
-  entry.userAgent = request.get_header_value("User-Agent");
-  entry.cookie = request.get_header_value("Cookie");
-  entry.referer = request.get_header_value("Referer");
-  entry.contentType = request.get_header_value("Content-Type");
+  LoggedRequest entry = LogEntry(request, route, ordinal);
   const auto note = [&entry](const std::string& what) {
     entry.fault += (entry.fault.empty() ? "" : "; ") + what;
   };

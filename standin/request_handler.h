@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include "standin/outage.h"
 #include "standin/search_service.h"
 #include "standin/server.h"
 #include "standin/sessions.h"
@@ -16,8 +17,12 @@ inline constexpr const char* kHtmlType = "text/html; charset=Shift_JIS";
 class RequestHandler {
  public:
   RequestHandler(const SearchService& service, const ServerSettings& settings, Stats& stats,
-                 Sessions& sessions)
-      : service_(service), settings_(settings), stats_(stats), sessions_(sessions) {}
+                 Sessions& sessions, Outage& outage)
+      : service_(service),
+        settings_(settings),
+        stats_(stats),
+        sessions_(sessions),
+        outage_(outage) {}
 
   void Handle(const httplib::Request& request, httplib::Response& response) const;
 
@@ -45,6 +50,7 @@ class RequestHandler {
   const ServerSettings& settings_;
   Stats& stats_;
   Sessions& sessions_;
+  Outage& outage_;
 };
 
 }  // namespace orvane::standin

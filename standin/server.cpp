@@ -38,7 +38,8 @@ class StandinServer::Impl {
   Impl(const SearchService& service, ServerSettings settings)
       : settings_(std::move(settings)),
         sessions_(settings_.seed, settings_.sessionLimits),
-        handler_(service, settings_, stats_, sessions_) {
+        outage_(settings_.outage),
+        handler_(service, settings_, stats_, sessions_, outage_) {
     if (settings_.plain) {
       http_ = std::make_unique<httplib::Server>();
     } else {
@@ -124,6 +125,7 @@ class StandinServer::Impl {
   ServerSettings settings_;
   Stats stats_;
   Sessions sessions_;
+  Outage outage_;
   RequestHandler handler_;
   std::unique_ptr<httplib::Server> http_;
 };

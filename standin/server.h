@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "standin/fault_rules.h"
+#include "standin/outage.h"
 #include "standin/search_service.h"
 #include "standin/sessions.h"
 
@@ -21,6 +22,7 @@ struct ServerSettings {
   int latencyMs = 0;
   std::uint64_t seed = 1;  // Session identifiers follow from it.
   SessionLimits sessionLimits;
+  OutageSettings outage;
   std::vector<FaultRule> faults;
 };
 

@@ -41,6 +41,9 @@ void Stats::Count(StatsEvent event) {
     case StatsEvent::ExpiredAnswer:
       ++expiredAnswers_;
       break;
+    case StatsEvent::OutageAnswer:
+      ++outageAnswers_;
+      break;
   }
 }
 
@@ -63,7 +66,8 @@ std::string Stats::Json() const {
          ",\"connections\":" + std::to_string(connections_) +
          ",\"tls_handshakes\":" + std::to_string(handshakes_) +
          ",\"tls_resumed\":" + std::to_string(resumed_) + ",\"min_gap_ms\":" + gap +
-         ",\"expired_answers\":" + std::to_string(expiredAnswers_) + ",\"log\":[";
+         ",\"expired_answers\":" + std::to_string(expiredAnswers_) +
+         ",\"outage_answers\":" + std::to_string(outageAnswers_) + ",\"log\":[";
   bool first = true;
   for (const LoggedRequest& r : log_) {
     if (!first) out += ',';
@@ -83,7 +87,7 @@ std::string Stats::Json() const {
 void Stats::Reset() {
   std::lock_guard lock(mutex_);
   requests_ = {};
-  connections_ = handshakes_ = resumed_ = expiredAnswers_ = 0;
+  connections_ = handshakes_ = resumed_ = expiredAnswers_ = outageAnswers_ = 0;
   lastArrival_.reset();
   minGap_.reset();
   log_.clear();

@@ -32,6 +32,7 @@ struct LoggedRequest {
 // Answers counted apart from their routes.
 enum class StatsEvent {
   ExpiredAnswer,  // A search, detail or office request of an expired session.
+  OutageAnswer,   // A request refused by the outage.
 };
 
 class Stats {
@@ -49,7 +50,7 @@ class Stats {
 
   // {"requests":{"form":0,...},"requests_total":N,"connections":N,
   //  "tls_handshakes":N,"tls_resumed":N,"min_gap_ms":X,"expired_answers":N,
-  //  "log":[{...},...]}
+  //  "outage_answers":N,"log":[{...},...]}
   // min_gap_ms is -1 until two requests came.
   std::string Json() const;
   // Forgets everything seen so far, ordinals included.
@@ -62,6 +63,7 @@ class Stats {
   std::int64_t handshakes_ = 0;
   std::int64_t resumed_ = 0;
   std::int64_t expiredAnswers_ = 0;
+  std::int64_t outageAnswers_ = 0;
   std::optional<std::chrono::steady_clock::time_point> lastArrival_;
   std::optional<std::chrono::steady_clock::duration> minGap_;
   std::deque<LoggedRequest> log_;

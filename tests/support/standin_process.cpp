@@ -80,6 +80,7 @@ StandinStats ReadStats(const JsonValue& json) {
   stats.tlsResumed = static_cast<int>(json.NumberOr("tls_resumed", 0));
   stats.minGapMs = json.NumberOr("min_gap_ms", -1);
   stats.expiredAnswers = static_cast<int>(json.NumberOr("expired_answers", 0));
+  stats.outageAnswers = static_cast<int>(json.NumberOr("outage_answers", 0));
   if (const JsonValue* log = json.Get("log")) {
     for (const JsonValue& e : log->items) {
       StandinLogEntry entry;

@@ -40,6 +40,7 @@ struct StandinStats {
   int tlsResumed = 0;
   double minGapMs = -1;    // -1 until two requests came.
   int expiredAnswers = 0;  // Search, detail and office requests of expired sessions.
+  int outageAnswers = 0;   // Requests refused by the outage.
   std::vector<StandinLogEntry> log;
 
   int Requests(const std::string& route) const;
