@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   settings.plain = options.plain;
   settings.requireSession = options.requireSession;
   settings.sessionLimits = {options.sessionRequests, options.sessionSeconds};
+  settings.deepPageLimit = options.deepPageLimit;
   settings.outage = {options.outageFrom, options.outageSeconds, options.outageReset};
   settings.latencyMs = options.latencyMs;
   settings.seed = options.seed;

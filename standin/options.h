@@ -26,7 +26,8 @@ struct Options {
   std::string faultsFile;
   std::vector<std::string> faultRules;  // --fault RULE, after those of --faults.
   int latencyMs = 0;
-  int outageFrom = 0;  // 0: no outage.
+  int deepPageLimit = 0;  // 0: every page is served.
+  int outageFrom = 0;     // 0: no outage.
   int outageSeconds = 0;
   bool outageReset = true;   // --outage-mode reset; 503 otherwise.
   bool liveHitLine = false;  // --hit-line live; documented otherwise.

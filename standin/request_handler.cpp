@@ -9,6 +9,7 @@
 #include "standin/echo_reply.h"
 #include "standin/form_fields.h"
 #include "standin/plain_pages.h"
+#include "standin/search_request.h"
 
 namespace orvane::standin {
 namespace {
@@ -96,6 +97,11 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
   const bool expiredAnswer =
       session == SessionState::Expired &&
       (route == Route::Search || route == Route::Detail || route == Route::Office);
+  bool deepPage = false;
+  if (route == Route::Search && settings_.deepPageLimit > 0 && !expiredAnswer) {
+    const SearchRequestRead search = ReadSearchRequest(FormFields::Parse(request.body));
+    deepPage = search.request && search.request->page > settings_.deepPageLimit;
+  }
 
   LoggedRequest entry = LogEntry(request, route, ordinal);
   const auto note = [&entry](const std::string& what) {
@@ -107,6 +113,10 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
     note("session expired");
     stats_.Count(StatsEvent::ExpiredAnswer);
   }
+  if (deepPage) {
+    note("deep page");
+    stats_.Count(StatsEvent::DeepPageRefusal);
+  }
   stats_.Log(std::move(entry));
 
   Sleep(settings_.latencyMs + plan.delayMs);
@@ -115,7 +125,10 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
     ServeEcho(query, response);
     return;
   }
-  Reply reply = PageFor(route, request, query, session);
+  // A page deep in a long result list takes the service too long, and the
+  // proxy in front of it gives up.
+  Reply reply =
+      deepPage ? Reply{504, GatewayTimeoutPage()} : PageFor(route, request, query, session);
   if (plan.action) ApplyFault(*plan.action, request, reply, response);
   if (!reply.location.empty()) {
     response.set_redirect(reply.location, reply.status);

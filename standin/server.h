@@ -23,6 +23,7 @@ struct ServerSettings {
   std::uint64_t seed = 1;  // Session identifiers follow from it.
   SessionLimits sessionLimits;
   OutageSettings outage;
+  int deepPageLimit = 0;  // Result pages beyond it answer 504; 0 for no limit.
   std::vector<FaultRule> faults;
 };
 

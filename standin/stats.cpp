@@ -44,6 +44,9 @@ void Stats::Count(StatsEvent event) {
     case StatsEvent::OutageAnswer:
       ++outageAnswers_;
       break;
+    case StatsEvent::DeepPageRefusal:
+      ++deepPageRefusals_;
+      break;
   }
 }
 
@@ -67,7 +70,8 @@ std::string Stats::Json() const {
          ",\"tls_handshakes\":" + std::to_string(handshakes_) +
          ",\"tls_resumed\":" + std::to_string(resumed_) + ",\"min_gap_ms\":" + gap +
          ",\"expired_answers\":" + std::to_string(expiredAnswers_) +
-         ",\"outage_answers\":" + std::to_string(outageAnswers_) + ",\"log\":[";
+         ",\"outage_answers\":" + std::to_string(outageAnswers_) +
+         ",\"deep_page_refusals\":" + std::to_string(deepPageRefusals_) + ",\"log\":[";
   bool first = true;
   for (const LoggedRequest& r : log_) {
     if (!first) out += ',';
@@ -87,7 +91,7 @@ std::string Stats::Json() const {
 void Stats::Reset() {
   std::lock_guard lock(mutex_);
   requests_ = {};
-  connections_ = handshakes_ = resumed_ = expiredAnswers_ = outageAnswers_ = 0;
+  connections_ = handshakes_ = resumed_ = expiredAnswers_ = outageAnswers_ = deepPageRefusals_ = 0;
   lastArrival_.reset();
   minGap_.reset();
   log_.clear();

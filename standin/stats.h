@@ -31,8 +31,9 @@ struct LoggedRequest {
 
 // Answers counted apart from their routes.
 enum class StatsEvent {
-  ExpiredAnswer,  // A search, detail or office request of an expired session.
-  OutageAnswer,   // A request refused by the outage.
+  ExpiredAnswer,    // A search, detail or office request of an expired session.
+  OutageAnswer,     // A request refused by the outage.
+  DeepPageRefusal,  // A result page beyond the deep-page limit.
 };
 
 class Stats {
@@ -50,7 +51,7 @@ class Stats {
 
   // {"requests":{"form":0,...},"requests_total":N,"connections":N,
   //  "tls_handshakes":N,"tls_resumed":N,"min_gap_ms":X,"expired_answers":N,
-  //  "outage_answers":N,"log":[{...},...]}
+  //  "outage_answers":N,"deep_page_refusals":N,"log":[{...},...]}
   // min_gap_ms is -1 until two requests came.
   std::string Json() const;
   // Forgets everything seen so far, ordinals included.
@@ -64,6 +65,7 @@ class Stats {
   std::int64_t resumed_ = 0;
   std::int64_t expiredAnswers_ = 0;
   std::int64_t outageAnswers_ = 0;
+  std::int64_t deepPageRefusals_ = 0;
   std::optional<std::chrono::steady_clock::time_point> lastArrival_;
   std::optional<std::chrono::steady_clock::duration> minGap_;
   std::deque<LoggedRequest> log_;

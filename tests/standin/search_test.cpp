@@ -1,5 +1,6 @@
-// Searches: the filters against the model, the paging arithmetic, and the
-// failure page for forms that lack what a search needs.
+// Searches: the filters against the model, the paging arithmetic, the
+// deep-page limit, and the failure page for forms that lack what a search
+// needs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +145,33 @@ TEST_F(StandinSearch, FormsLackingWhatASearchNeedsGetTheFailurePage) {
     EXPECT_TRUE(read.failure);
     EXPECT_FALSE(read.hitCount.has_value());
   }
+}
+
+TEST(StandinDeepPages, PagesBeyondTheLimitAnswerGatewayTimeout) {
+  StandinProcess standin({"--companies", "150", "--deep-page-limit", "2"});
+  StandinClient client(standin);
+  struct Case {
+    SearchAsk ask;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{.page = 1}, false},
+      {{.page = 2}, false},
+      {{.page = 3}, true},
+      {{.page = 3, .dispCount = 10}, true},
+      {{.prefecture = 13, .page = 40}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.ask.page));
+    const auto reply = client.Post(kSearch, SearchBody(c.ask));
+    EXPECT_EQ(reply.status, c.refused ? 504 : 200);
+    EXPECT_EQ(reply.body.find("<title>504 Gateway Time-out</title>") != std::string::npos,
+              c.refused);
+    EXPECT_EQ(ReadResultList(reply.body).hitCount.has_value(), !c.refused);
+  }
+  const orvane::test::StandinStats stats = standin.Stats();
+  EXPECT_EQ(stats.deepPageRefusals, 3);
+  EXPECT_EQ(stats.log[2].fault, "deep page");
 }
 
 }  // namespace

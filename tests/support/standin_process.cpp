@@ -81,6 +81,7 @@ StandinStats ReadStats(const JsonValue& json) {
   stats.minGapMs = json.NumberOr("min_gap_ms", -1);
   stats.expiredAnswers = static_cast<int>(json.NumberOr("expired_answers", 0));
   stats.outageAnswers = static_cast<int>(json.NumberOr("outage_answers", 0));
+  stats.deepPageRefusals = static_cast<int>(json.NumberOr("deep_page_refusals", 0));
   if (const JsonValue* log = json.Get("log")) {
     for (const JsonValue& e : log->items) {
       StandinLogEntry entry;

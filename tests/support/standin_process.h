@@ -38,9 +38,10 @@ struct StandinStats {
   int connections = 0;
   int tlsHandshakes = 0;
   int tlsResumed = 0;
-  double minGapMs = -1;    // -1 until two requests came.
-  int expiredAnswers = 0;  // Search, detail and office requests of expired sessions.
-  int outageAnswers = 0;   // Requests refused by the outage.
+  double minGapMs = -1;      // -1 until two requests came.
+  int expiredAnswers = 0;    // Search, detail and office requests of expired sessions.
+  int outageAnswers = 0;     // Requests refused by the outage.
+  int deepPageRefusals = 0;  // Result pages refused beyond the deep-page limit.
   std::vector<StandinLogEntry> log;
 
   int Requests(const std::string& route) const;
