@@ -1,5 +1,8 @@
 #include "standin/detail_page.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "standin/page_builder.h"
 
 namespace orvane::standin {
@@ -27,6 +30,19 @@ void PermitCells(PageBuilder& out, const PermitRow& row) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> OfficeFormFields(const Company& c) {
+  // FNV-1a of the licence number: fixed for a company, unguessable without
+  // the page.
+  std::uint32_t hash = 2166136261u;
+  for (const char ch : c.licenseNo) hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
+  char token[9];
+  std::snprintf(token, sizeof token, "%08X", static_cast<unsigned>(hash));
+  const int prefecture = c.offices.empty() ? 0 : c.offices.front().prefecture;
+  const std::string kenCode = std::string(1, static_cast<char>('0' + prefecture / 10)) +
+                              static_cast<char>('0' + prefecture % 10);
+  return {{"sv_licenseNo", c.licenseNo}, {"sv_kenCode", kenCode}, {"sv_token", token}};
+}
 
 std::string_view PermitCellText(Permit permit) {
   switch (permit) {
@@ -77,6 +93,12 @@ std::string RenderDetailPage(const Company& c) {
     PermitCells(out, others);
     out.Line("    </tr>").Line("  </table>");
   }
+  out.Line(R"(  <form name="ksEigyoForm" method="post" action="ksEigyo.do">)");
+  for (const auto& [name, value] : OfficeFormFields(c)) {
+    out.Line(
+        {R"(    <input type="hidden" name=")", name, R"(" value=")", EscapeHtml(value), R"(">)"});
+  }
+  out.Line("  </form>");
   out.Line("</div>");
   return out.Close().Cp932();
 }

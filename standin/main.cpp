@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   settings.requireSession = options.requireSession;
   settings.sessionLimits = {options.sessionRequests, options.sessionSeconds};
   settings.deepPageLimit = options.deepPageLimit;
+  settings.officePostOnly = options.officePostOnly;
   settings.outage = {options.outageFrom, options.outageSeconds, options.outageReset};
   settings.latencyMs = options.latencyMs;
   settings.seed = options.seed;

@@ -40,6 +40,9 @@ An offline HTTPS stand-in of the construction licence search service, on 127.0.0
   --faults FILE       fault rules, one per line
   --fault RULE        one more fault rule (repeatable)
   --latency-ms N      wait N milliseconds before every answer
+  --office-post-only  the office page comes only from a POST of the detail
+                      page's hidden form fields and CMD=init; a GET gets
+                      the error page
   --deep-page-limit N result pages beyond page N of a search answer 504
   --outage-from N --outage-seconds S [--outage-mode reset|503]
                       from the Nth request under /TAKKEN/ on, every such
@@ -97,6 +100,8 @@ OptionsRead ReadOptions(std::span<const std::string_view> args) {
       ok = value(o.faultRules.emplace_back());
     } else if (arg == "--latency-ms") {
       ok = number(0, 600000, o.latencyMs);
+    } else if (arg == "--office-post-only") {
+      o.officePostOnly = true;
     } else if (arg == "--deep-page-limit") {
       ok = number(1, 1000000000, o.deepPageLimit);
     } else if (arg == "--outage-from") {

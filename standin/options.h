@@ -26,6 +26,7 @@ struct Options {
   std::string faultsFile;
   std::vector<std::string> faultRules;  // --fault RULE, after those of --faults.
   int latencyMs = 0;
+  bool officePostOnly = false;
   int deepPageLimit = 0;  // 0: every page is served.
   int outageFrom = 0;     // 0: no outage.
   int outageSeconds = 0;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "standin/connection_reset.h"
+#include "standin/detail_page.h"
 #include "standin/echo_reply.h"
 #include "standin/form_fields.h"
 #include "standin/plain_pages.h"
@@ -78,7 +79,7 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
   const std::string_view query = QueryOf(request.target);
   std::string license;
   if (route == Route::Detail || route == Route::Office) {
-    const FormFields fields = FormFields::Parse(query);
+    const FormFields fields = FormFields::Parse(request.method == "POST" ? request.body : query);
     if (const std::string* number = fields.Find("sv_licenseNo")) license = *number;
   }
   const FaultPlan plan = PlanFaults(settings_.faults, route, ordinal, license);
@@ -165,7 +166,7 @@ RequestHandler::Reply RequestHandler::PageFor(Route route, const httplib::Reques
       return {200, license ? service_.Detail(*license) : UnknownLicensePage()};
     case Route::Office:
       if (session == SessionState::Expired) return {200, SystemErrorPage()};
-      return {200, license ? service_.Offices(*license) : UnknownLicensePage()};
+      return OfficePage(request, license);
     case Route::Redirect: {
       const std::string* to = fields.Find("to");
       if (!to || !to->starts_with("/")) return {400, ErrorPage(400)};
@@ -179,6 +180,26 @@ RequestHandler::Reply RequestHandler::PageFor(Route route, const httplib::Reques
       break;
   }
   return {404, ErrorPage(404)};
+}
+
+RequestHandler::Reply RequestHandler::OfficePage(const httplib::Request& request,
+                                                 const std::string* license) const {
+  if (request.method != "POST") {
+    if (settings_.officePostOnly) return {200, SystemErrorPage()};
+    return {200, license ? service_.Offices(*license) : UnknownLicensePage()};
+  }
+  // A POST must carry every hidden field of the company's detail page form
+  // and CMD=init, as the page's own form sends them.
+  const FormFields form = FormFields::Parse(request.body);
+  const std::string* number = form.Find("sv_licenseNo");
+  const Company* company = number ? service_.Data().Find(*number) : nullptr;
+  const std::string* cmd = form.Find("CMD");
+  if (!company || !cmd || *cmd != "init") return {200, SystemErrorPage()};
+  for (const auto& [name, value] : OfficeFormFields(*company)) {
+    const std::string* sent = form.Find(name);
+    if (!sent || *sent != value) return {200, SystemErrorPage()};
+  }
+  return {200, service_.Offices(*number)};
 }
 
 void RequestHandler::ServeEcho(std::string_view query, httplib::Response& response) const {

@@ -40,6 +40,7 @@ class RequestHandler {
   void ServeStats(const httplib::Request& request, httplib::Response& response) const;
   Reply PageFor(Route route, const httplib::Request& request, std::string_view query,
                 SessionState session) const;
+  Reply OfficePage(const httplib::Request& request, const std::string* license) const;
   void ServeEcho(std::string_view query, httplib::Response& response) const;
   // "https://" or "http://" and the host the client addressed.
   std::string Origin(const httplib::Request& request) const;

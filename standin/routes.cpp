@@ -36,7 +36,7 @@ Route ClassifyRoute(std::string_view method, std::string_view path) {
     if (method == "POST") return Route::Search;
   }
   if (get && path == "/TAKKEN/ksGaiyo.do") return Route::Detail;
-  if (get && path == "/TAKKEN/ksEigyo.do") return Route::Office;
+  if ((get || method == "POST") && path == "/TAKKEN/ksEigyo.do") return Route::Office;
   if ((get || method == "POST") && path == "/__echo") return Route::Echo;
   if (get && path == "/__redirect") return Route::Redirect;
   return Route::Other;

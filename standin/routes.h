@@ -12,7 +12,7 @@ enum class Route {
   Form,      // GET  /TAKKEN/kensetuKensaku.do
   Search,    // POST /TAKKEN/kensetuKensaku.do
   Detail,    // GET  /TAKKEN/ksGaiyo.do
-  Office,    // GET  /TAKKEN/ksEigyo.do
+  Office,    // GET or POST /TAKKEN/ksEigyo.do
   Echo,      // GET or POST /__echo
   Redirect,  // GET  /__redirect
   Other,     // Anything else: 404.

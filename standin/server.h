@@ -23,7 +23,8 @@ struct ServerSettings {
   std::uint64_t seed = 1;  // Session identifiers follow from it.
   SessionLimits sessionLimits;
   OutageSettings outage;
-  int deepPageLimit = 0;  // Result pages beyond it answer 504; 0 for no limit.
+  bool officePostOnly = false;  // A GET of the office page gets the error page.
+  int deepPageLimit = 0;        // Result pages beyond it answer 504; 0 for no limit.
   std::vector<FaultRule> faults;
 };
 
