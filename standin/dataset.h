@@ -70,6 +70,10 @@ struct Company {
   // A second permit row (re_summ_odd) below every label row, holding the
   // trades the company has no permit for; a reader must stop at it.
   bool secondPermitRow = false;
+  // The detail page's permit row has 28 cells, the last trade's missing, as
+  // the service sends it for some companies; such a company holds no permit
+  // in the last trade.
+  bool shortPermitRow = false;
 };
 
 struct Dataset {

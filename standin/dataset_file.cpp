@@ -14,7 +14,7 @@ namespace orvane::standin {
 namespace {
 
 constexpr std::string_view kHeader = "# orvane-standin data set";
-constexpr std::size_t kCompanyFields = 16;
+constexpr std::size_t kCompanyFields = 17;  // The last may be left out.
 constexpr std::size_t kOfficeFields = 9;
 
 std::string PermitDigits(const PermitRow& row) {
@@ -96,7 +96,7 @@ std::string LicenseNumber(std::string_view field) {
 }
 
 Company ReadCompany(const std::vector<std::string_view>& f) {
-  if (f.size() != kCompanyFields) {
+  if (f.size() != kCompanyFields && f.size() != kCompanyFields - 1) {
     throw BadLine("a company line has " + std::to_string(kCompanyFields) + " fields, not " +
                   std::to_string(f.size()));
   }
@@ -116,6 +116,10 @@ Company ReadCompany(const std::vector<std::string_view>& f) {
   c.permits = Permits(f[13]);
   c.decoyLabel = static_cast<DecoyLabel>(Number(f[14], 0, 2, "decoy"));
   c.secondPermitRow = Number(f[15], 0, 1, "second permit row") == 1;
+  c.shortPermitRow = f.size() > 16 && Number(f[16], 0, 1, "short permit row") == 1;
+  if (c.shortPermitRow && c.permits.back() != Permit::None) {
+    throw BadLine("a short permit row needs no permit in the last trade");
+  }
   return c;
 }
 
@@ -159,7 +163,8 @@ std::string WriteDatasetText(const Dataset& dataset) {
     Join(out, {"company", c.licenseNo, c.authority, c.licenseText, c.name, c.nameKana,
                c.representative, c.representativeKana, c.legalForm, c.capital, c.sideBusiness,
                c.validity, c.conditions, PermitDigits(c.permits),
-               std::to_string(static_cast<int>(c.decoyLabel)), c.secondPermitRow ? "1" : "0"});
+               std::to_string(static_cast<int>(c.decoyLabel)), c.secondPermitRow ? "1" : "0",
+               c.shortPermitRow ? "1" : "0"});
     for (const Office& o : c.offices) {
       Join(out, {"office", o.name, std::to_string(o.prefecture), o.municipality, o.postalCode,
                  o.street, o.building, o.telephone, PermitDigits(o.permits)});

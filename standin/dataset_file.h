@@ -4,6 +4,7 @@
 //   company <TAB> licenceNo authority licenceText name nameKana
 //           representative representativeKana legalForm capital
 //           sideBusiness validity conditions permits decoy secondRow
+//           [shortRow]
 //   office  <TAB> name prefecture municipality postalCode street building
 //           telephone permits
 //
@@ -11,8 +12,9 @@
 // head office, named 主たる営業所. `permits` is 29 digits, one per trade in
 // trade order: 0 none, 1 general, 2 specific. `decoy` is 0, 1 (a row
 // "電話番号 " with a trailing space) or 2 (a row "資本金額（旧）");
-// `secondRow` is 0 or 1. Fields may be empty but never hold a tab or a
-// line break. The full format, with its checks, is in standin/README.md.
+// `secondRow` is 0 or 1; `shortRow` (0 when left out) is 1 for a permit row
+// without its last cell, which needs no permit in the last trade. Fields may be empty but never
+// hold a tab or a line break. The full format, with its checks, is in standin/README.md.
 #pragma once
 
 #include <string>

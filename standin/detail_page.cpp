@@ -25,8 +25,8 @@ std::string AddressCell(const Office& office) {
   return cell;
 }
 
-void PermitCells(PageBuilder& out, const PermitRow& row) {
-  for (const Permit p : row) out.Line({"      <td>", PermitCellText(p), "</td>"});
+void PermitCells(PageBuilder& out, const PermitRow& row, std::size_t cells = kTradeCount) {
+  for (std::size_t t = 0; t < cells; ++t) out.Line({"      <td>", PermitCellText(row[t]), "</td>"});
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ std::string RenderDetailPage(const Company& c) {
   out.Line(R"(  <table class="re_summ_3" summary="許可を受けた建設業の種類">)").Line("    <tr>");
   for (int t = 0; t < kTradeCount; ++t) out.Line({"      <th>", TradeName(t), "</th>"});
   out.Line("    </tr>").Line(R"(    <tr class="re_summ_odd">)");
-  PermitCells(out, c.permits);
+  PermitCells(out, c.permits, c.shortPermitRow ? kTradeCount - 1 : kTradeCount);
   out.Line("    </tr>").Line("  </table>");
 
   if (c.secondPermitRow) {

@@ -15,6 +15,18 @@
 
 namespace orvane::standin {
 
-Dataset GenerateDataset(std::uint64_t seed, int companyCount);
+// Traits of the live service's data that a data set may show; 0 leaves the
+// data set exactly as the seed makes it.
+struct GeneratorTraits {
+  // Companies whose name and representative have a character the service
+  // cannot show written as ＊ (at least one company when above 0).
+  int asteriskPercent = 0;
+  // Companies, among those without a permit in the last trade, whose
+  // detail page's permit row lacks its last cell (at least one when above 0
+  // and any company qualifies).
+  int shortRowPercent = 0;
+};
+
+Dataset GenerateDataset(std::uint64_t seed, int companyCount, const GeneratorTraits& traits = {});
 
 }  // namespace orvane::standin

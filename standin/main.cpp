@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     if (!data.error.empty()) return Fail(options.dataFile + ": " + data.error);
     dataset = std::move(data.dataset);
   } else {
-    dataset = GenerateDataset(options.seed, options.companies);
+    dataset = GenerateDataset(options.seed, options.companies,
+                              {options.asteriskPercent, options.shortRowPercent});
   }
   if (!options.writeData.empty()) {
     return WriteFile(options.writeData, WriteDatasetText(dataset))

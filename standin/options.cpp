@@ -31,6 +31,13 @@ An offline HTTPS stand-in of the construction licence search service, on 127.0.0
   --plain             plain HTTP instead of HTTPS (for debugging)
   --seed N            seed of the generated data set (default 1)
   --companies N       companies in the generated data set (default 200)
+  --asterisk-names PERCENT
+                      in the generated data set, PERCENT of the companies
+                      have a ＊ in the name and the representative's name
+  --short-permit-row PERCENT
+                      in the generated data set, PERCENT of the companies
+                      without a permit in the last trade have a detail page
+                      whose permit row lacks its last cell
   --data FILE         serve this data set file instead of a generated one
   --write-data FILE   write the data set to FILE and exit
   --require-session   a search without the session cookie gets the empty form
@@ -84,6 +91,10 @@ OptionsRead ReadOptions(std::span<const std::string_view> args) {
       ok = number(std::uint64_t{0}, UINT64_MAX, o.seed);
     } else if (arg == "--companies") {
       ok = number(0, 100000, o.companies);
+    } else if (arg == "--asterisk-names") {
+      ok = number(0, 100, o.asteriskPercent);
+    } else if (arg == "--short-permit-row") {
+      ok = number(0, 100, o.shortRowPercent);
     } else if (arg == "--data") {
       ok = value(o.dataFile);
     } else if (arg == "--write-data") {

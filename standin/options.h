@@ -18,6 +18,8 @@ struct Options {
   bool plain = false;
   std::uint64_t seed = 1;
   int companies = 200;
+  int asteriskPercent = 0;  // Generated data set: names with ＊.
+  int shortRowPercent = 0;  // Generated data set: permit rows one cell short.
   std::string dataFile;
   std::string writeData;
   bool requireSession = false;

@@ -88,6 +88,49 @@ TEST(StandinDataset, EveryGeneratedSetHoldsTheCasesThatNeedCare) {
   }
 }
 
+TEST(StandinDataset, TraitsStarNamesAndShortenPermitRowsOnly) {
+  const Dataset plain = GenerateDataset(4, 200);
+  EXPECT_EQ(WriteDatasetText(GenerateDataset(4, 200, {})), WriteDatasetText(plain));
+  struct Case {
+    GeneratorTraits traits;
+    int starredLow, starredHigh, shortLow, shortHigh;
+  };
+  const Case cases[] = {
+      {{.asteriskPercent = 10}, 5, 40, 0, 0},
+      {{.shortRowPercent = 10}, 0, 0, 5, 40},
+      {{.asteriskPercent = 100, .shortRowPercent = 100}, 200, 200, 100, 200},
+      {{.asteriskPercent = 1, .shortRowPercent = 1}, 1, 10, 1, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.traits.asteriskPercent) + "% starred, " +
+                 std::to_string(c.traits.shortRowPercent) + "% short");
+    const Dataset d = GenerateDataset(4, 200, c.traits);
+    ASSERT_EQ(d.companies.size(), plain.companies.size());
+    int starred = 0, shortRows = 0;
+    for (std::size_t i = 0; i < d.companies.size(); ++i) {
+      const Company& a = d.companies[i];
+      const Company& b = plain.companies[i];
+      const bool star = a.name.find("＊") != std::string::npos;
+      EXPECT_EQ(star, a.representative.find("＊") != std::string::npos) << a.licenseNo;
+      starred += star ? 1 : 0;
+      shortRows += a.shortPermitRow ? 1 : 0;
+      EXPECT_TRUE(!a.shortPermitRow || a.permits.back() == Permit::None) << a.licenseNo;
+      // Nothing else moves.
+      EXPECT_EQ(a.licenseNo, b.licenseNo);
+      EXPECT_EQ(a.permits, b.permits);
+      EXPECT_EQ(a.nameKana, b.nameKana);
+      EXPECT_TRUE(star || a.name == b.name) << a.name;
+    }
+    EXPECT_GE(starred, c.starredLow);
+    EXPECT_LE(starred, c.starredHigh);
+    EXPECT_GE(shortRows, c.shortLow);
+    EXPECT_LE(shortRows, c.shortHigh);
+    const DatasetReadResult read = ReadDatasetText(WriteDatasetText(d));
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(WriteDatasetText(read.dataset), WriteDatasetText(d)) << "the file keeps the traits";
+  }
+}
+
 TEST(StandinDataset, FileKeepsEveryValue) {
   const Dataset generated = GenerateDataset(5, 120);
   const std::string text = WriteDatasetText(generated);
@@ -130,6 +173,11 @@ TEST(StandinDataset, FileErrorsNameTheLine) {
       {"character outside code page 932",
        withOffice("office\t支店😀\t13\t千代田区\t1\t町\t\t0\t" + permits + "\n"), "line 3"},
       {"unknown record", "# comment\n\nshop\tx\n", "line 3"},
+      {"short permit row with a permit in the last trade",
+       company.substr(0, company.find(permits)) + permits.substr(0, 28) + "1\t0\t0\t1\n" + office,
+       "line 1"},
+      {"short permit row flag 2", company.substr(0, company.size() - 1) + "\t2\n" + office,
+       "line 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -64,6 +64,28 @@ TEST(StandinPages, HarvestSequenceFindsEveryValueWhereTheReadersLook) {
   }
 }
 
+TEST(StandinPages, StarredNamesAndShortPermitRowsAreServedAsModelled) {
+  StandinProcess standin(
+      {"--seed", "7", "--companies", "20", "--asterisk-names", "100", "--short-permit-row", "50"});
+  StandinClient client(standin);
+  const Dataset model = GenerateDataset(7, 20, {.asteriskPercent = 100, .shortRowPercent = 50});
+  int shortRows = 0;
+  for (const Company& company : model.companies) {
+    SCOPED_TRACE(company.licenseNo);
+    const std::string page = client.Get(DetailTarget(company.licenseNo)).body;
+    EXPECT_EQ(ReadDetailPage(page), ExpectedRecord(company, 0));
+    EXPECT_NE(page.find(Sj("＊")), std::string::npos);
+    const std::size_t row = page.find("re_summ_odd");
+    const std::size_t end = page.find("</tr>", row);
+    ASSERT_NE(end, std::string::npos);
+    std::size_t cells = 0;
+    for (std::size_t at = page.find("<td>", row); at < end; at = page.find("<td>", at + 1)) ++cells;
+    EXPECT_EQ(cells, company.shortPermitRow ? 28u : 29u);
+    shortRows += company.shortPermitRow ? 1 : 0;
+  }
+  EXPECT_GT(shortRows, 0);
+}
+
 TEST(StandinPages, SameSeedGivesByteIdenticalPages) {
   StandinProcess first(kArgs);
   StandinProcess second(kArgs);
