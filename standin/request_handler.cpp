@@ -63,6 +63,13 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
   }
   const Route route = ClassifyRoute(request.method, request.path);
   const int ordinal = stats_.Admit(route, arrival);
+  const std::string_view query = QueryOf(request.target);
+  std::string license;
+  if (route == Route::Detail || route == Route::Office) {
+    const FormFields fields = FormFields::Parse(request.method == "POST" ? request.body : query);
+    if (const std::string* number = fields.Find("sv_licenseNo")) license = *number;
+  }
+  if (route == Route::Detail && !license.empty()) stats_.CountDetailFetch(license);
   if (request.path.starts_with("/TAKKEN/") && outage_.Refuses(arrival)) {
     LoggedRequest entry = LogEntry(request, route, ordinal);
     entry.fault = "outage";
@@ -75,12 +82,6 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
       response.set_content(ErrorPage(503), kHtmlType);
     }
     return;
-  }
-  const std::string_view query = QueryOf(request.target);
-  std::string license;
-  if (route == Route::Detail || route == Route::Office) {
-    const FormFields fields = FormFields::Parse(request.method == "POST" ? request.body : query);
-    if (const std::string* number = fields.Find("sv_licenseNo")) license = *number;
   }
   const FaultPlan plan = PlanFaults(settings_.faults, route, ordinal, license);
 

@@ -1,5 +1,6 @@
 #include "standin/stats.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "standin/json_text.h"
@@ -50,6 +51,16 @@ void Stats::Count(StatsEvent event) {
   }
 }
 
+void Stats::CountDetailFetch(std::string_view licenseNo) {
+  std::lock_guard lock(mutex_);
+  const auto found = detailFetches_.find(licenseNo);
+  if (found == detailFetches_.end()) {
+    detailFetches_.emplace(std::string(licenseNo), 1);
+  } else {
+    ++found->second;
+  }
+}
+
 std::string Stats::Json() const {
   std::lock_guard lock(mutex_);
   std::string out = "{\"requests\":{";
@@ -71,7 +82,16 @@ std::string Stats::Json() const {
          ",\"tls_resumed\":" + std::to_string(resumed_) + ",\"min_gap_ms\":" + gap +
          ",\"expired_answers\":" + std::to_string(expiredAnswers_) +
          ",\"outage_answers\":" + std::to_string(outageAnswers_) +
-         ",\"deep_page_refusals\":" + std::to_string(deepPageRefusals_) + ",\"log\":[";
+         ",\"deep_page_refusals\":" + std::to_string(deepPageRefusals_);
+  int most = 0;
+  int repeated = 0;
+  for (const auto& [license, count] : detailFetches_) {
+    most = std::max(most, count);
+    repeated += count - 1;
+  }
+  out += ",\"detail_licences\":" + std::to_string(detailFetches_.size()) +
+         ",\"max_detail_fetches_per_licence\":" + std::to_string(most) +
+         ",\"repeated_detail_fetches\":" + std::to_string(repeated) + ",\"log\":[";
   bool first = true;
   for (const LoggedRequest& r : log_) {
     if (!first) out += ',';
@@ -94,6 +114,7 @@ void Stats::Reset() {
   connections_ = handshakes_ = resumed_ = expiredAnswers_ = outageAnswers_ = deepPageRefusals_ = 0;
   lastArrival_.reset();
   minGap_.reset();
+  detailFetches_.clear();
   log_.clear();
 }
 

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "standin/routes.h"
 
@@ -48,10 +50,14 @@ class Stats {
   void CountConnection();
   void CountHandshake(bool resumed);
   void Count(StatsEvent event);
+  // A detail request for this licence number, whatever its answer.
+  void CountDetailFetch(std::string_view licenseNo);
 
   // {"requests":{"form":0,...},"requests_total":N,"connections":N,
   //  "tls_handshakes":N,"tls_resumed":N,"min_gap_ms":X,"expired_answers":N,
-  //  "outage_answers":N,"deep_page_refusals":N,"log":[{...},...]}
+  //  "outage_answers":N,"deep_page_refusals":N,"detail_licences":N,
+  //  "max_detail_fetches_per_licence":N,"repeated_detail_fetches":N,
+  //  "log":[{...},...]}
   // min_gap_ms is -1 until two requests came.
   std::string Json() const;
   // Forgets everything seen so far, ordinals included.
@@ -68,6 +74,7 @@ class Stats {
   std::int64_t deepPageRefusals_ = 0;
   std::optional<std::chrono::steady_clock::time_point> lastArrival_;
   std::optional<std::chrono::steady_clock::duration> minGap_;
+  std::map<std::string, int, std::less<>> detailFetches_;  // By licence number.
   std::deque<LoggedRequest> log_;
 };
 

@@ -75,6 +75,34 @@ TEST(StandinStats, CountsRoutesConnectionsHandshakesAndGaps) {
   EXPECT_TRUE(afterReset.log.empty());
 }
 
+TEST(StandinStats, CountsDetailFetchesPerLicence) {
+  StandinProcess standin({"--companies", "5", "--fault", "detail 1 status 503"});
+  StandinClient client(standin);
+  const auto detail = [&](const std::string& license) {
+    client.Get("/TAKKEN/ksGaiyo.do?sv_licenseNo=" + license);
+  };
+  struct Case {
+    std::vector<std::string> licences;  // Detail requests, in order.
+    int licenceCount, most, repeated;
+  };
+  const Case cases[] = {
+      {{}, 0, 0, 0},
+      {{"A"}, 1, 1, 0},
+      {{"A", "B", "C"}, 3, 1, 0},
+      {{"A", "B", "A", "A"}, 2, 3, 2},  // The first answer is a 503: it counts all the same.
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.licences.size());
+    for (const std::string& license : c.licences) detail("1300000" + license);
+    client.Get("/TAKKEN/ksEigyo.do?sv_licenseNo=1300000A");
+    client.Get("/TAKKEN/ksGaiyo.do");
+    const orvane::test::StandinStats stats = standin.Stats(/*reset=*/true);
+    EXPECT_EQ(stats.detailLicences, c.licenceCount);
+    EXPECT_EQ(stats.maxDetailFetchesPerLicence, c.most);
+    EXPECT_EQ(stats.repeatedDetailFetches, c.repeated);
+  }
+}
+
 TEST(StandinStats, LatencyIsAddedToEveryAnswer) {
   StandinProcess standin({"--latency-ms", "200", "--companies", "5"});
   StandinClient client(standin);

@@ -82,6 +82,10 @@ StandinStats ReadStats(const JsonValue& json) {
   stats.expiredAnswers = static_cast<int>(json.NumberOr("expired_answers", 0));
   stats.outageAnswers = static_cast<int>(json.NumberOr("outage_answers", 0));
   stats.deepPageRefusals = static_cast<int>(json.NumberOr("deep_page_refusals", 0));
+  stats.detailLicences = static_cast<int>(json.NumberOr("detail_licences", 0));
+  stats.maxDetailFetchesPerLicence =
+      static_cast<int>(json.NumberOr("max_detail_fetches_per_licence", 0));
+  stats.repeatedDetailFetches = static_cast<int>(json.NumberOr("repeated_detail_fetches", 0));
   if (const JsonValue* log = json.Get("log")) {
     for (const JsonValue& e : log->items) {
       StandinLogEntry entry;

@@ -42,6 +42,11 @@ struct StandinStats {
   int expiredAnswers = 0;    // Search, detail and office requests of expired sessions.
   int outageAnswers = 0;     // Requests refused by the outage.
   int deepPageRefusals = 0;  // Result pages refused beyond the deep-page limit.
+  // Detail requests per licence number, whatever their answers: how many
+  // licences, the most requests of one, and the requests beyond the first.
+  int detailLicences = 0;
+  int maxDetailFetchesPerLicence = 0;
+  int repeatedDetailFetches = 0;
   std::vector<StandinLogEntry> log;
 
   int Requests(const std::string& route) const;
