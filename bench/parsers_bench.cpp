@@ -112,11 +112,8 @@ void BM_ResultPage(benchmark::State& state) {
   const std::string page = ResultPage();
   for (auto _ : state) {
     const PageLines lines = SplitLines(page);
-    int rows = 0;
     benchmark::DoNotOptimize(ScanHitCount(lines));
-    ScanResultRows(
-        lines, [&](const ResultRow&) { ++rows; }, [] { return false; });
-    benchmark::DoNotOptimize(rows);
+    benchmark::DoNotOptimize(CollectResultRows(lines));
   }
   SetBytes(state, page.size());
 }

@@ -1,5 +1,7 @@
 #include "my_thread.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "harvest/search_query.h"
@@ -16,6 +18,27 @@ int CountTicked(const std::vector<ListItem>& items) {
   return ticked;
 }
 
+FetchPolicy WithoutOwnRetries(FetchPolicy policy) {
+  policy.retryDelays.clear();
+  return policy;
+}
+
+PageRequester::Settings RequesterSettings(const HarvestSetup& setup) {
+  PageRequester::Settings settings;
+  settings.tempFile = setup.appDir / TMyThread::TempFileName;
+  settings.pause = setup.service.Pause();
+  settings.patience = setup.service.patience;
+  return settings;
+}
+
+PageRequester::Clock ClockOf(const HarvestSetup& setup) {
+  if (setup.clock) return setup.clock;
+  return [] { return std::chrono::steady_clock::now(); };
+}
+
+// Left-out pages named in the end message, at most this many.
+constexpr int kLeftOutNamed = 20;
+
 }  // namespace
 
 TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot selection,
@@ -24,11 +47,18 @@ TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot 
       host_(host),
       selection_(std::move(selection)),
       setup_(std::move(setup)),
-      fetcher_(setup_.fetcher ? setup_.fetcher
-                              : std::make_shared<CurlPageFetcher>(setup_.service, &StopRequest(),
-                                                                  setup_.fetchPolicy)),
-      pauser_(setup_.pauser ? setup_.pauser : std::make_shared<StopTokenPauser>(StopRequest())) {
+      fetcher_(setup_.fetcher
+                   ? setup_.fetcher
+                   : std::make_shared<CurlPageFetcher>(setup_.service, &StopRequest(),
+                                                       WithoutOwnRetries(setup_.fetchPolicy))),
+      pauser_(setup_.pauser ? setup_.pauser : std::make_shared<StopTokenPauser>(StopRequest())),
+      requester_(RequesterSettings(setup_), *pauser_, ClockOf(setup_)) {
   SetDispatcher([&host](const std::function<void()>& fn) { host.RunOnHostThread(fn); });
+  requester_.renewSession = [this] { return RenewSession(); };
+  requester_.onWait = [this](int retry, std::chrono::seconds wait, const std::string&) {
+    statusShowsWait_ = true;
+    SyncShowText(WaitingText(retry, wait));
+  };
   if (!createSuspended) Resume();
 }
 
@@ -42,16 +72,25 @@ TMyThread::~TMyThread() {
 void TMyThread::Execute() {
   host_.FThreadRunning = true;
   host_.FHarvestResult = kNothingWritten;
+  host_.FFailureDetail.clear();
   DispCount = kPageSize;
   try {
     RunSearches();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // The window must still come back to idle; the CSV file keeps its lines.
     csv_.Close();
-    host_.FHarvestResult = kRunFailed;
+    FailRun(kRunFailed, error.what());
   }
   std::error_code ignored;
   std::filesystem::remove(TempFilePath(), ignored);
+  // A run that read everything it was given, but not everything there was,
+  // says so instead of reporting success.
+  if (incomplete_ && host_.FHarvestResult <= kCompaniesWritten && !Terminated()) {
+    host_.FHarvestResult = kIncomplete;
+    host_.FFailureDetail = leftOut_;
+  }
+  host_.FLinesWritten = linesWritten_;
+  host_.FHitsTotal = static_cast<int>(std::min<long long>(hitsTotal_, INT32_MAX));
   host_.FThreadRunning = false;
   SyncFinish();
 }
@@ -88,7 +127,10 @@ void TMyThread::RunSearches() {
 
   // Warm-up: the search form once, so that the service's session cookie is
   // in the store before the first search.
-  GetToTempFile(setup_.service.BaseUrl() + "/TAKKEN/kensetuKensaku.do?outPutKbn=1");
+  if (!WarmUp()) {
+    csv_.Close();
+    return;
+  }
 
   if (allAreas && allCategories) {
     ProgressTotal = 1;
@@ -159,23 +201,96 @@ std::string TMyThread::StatusText() const {
          IntToStr(HitCount) + kCount;
 }
 
+std::string TMyThread::WaitingText(int retry, std::chrono::seconds wait) {
+  return Cp932Literal("応答待ち：再試行 ") + IntToStr(retry) + Cp932Literal("回目（") +
+         IntToStr(static_cast<int>(wait.count())) + Cp932Literal("秒後）");
+}
+
 void TMyThread::WriteCompanyLine(const CompanyRecord& record) {
   if (!csv_.WriteLine(FormatCompanyLine(record))) {
-    host_.FHarvestResult = kCsvWriteFailed;
+    FailRun(kCsvWriteFailed, host_.FSaveFileName);
     return;
   }
+  ++linesWritten_;
   host_.FHarvestResult = kCompaniesWritten;
   host_.CompanyWritten();
 }
 
+void TMyThread::FailRun(int result, const std::string& detail) {
+  if (host_.FHarvestResult > kCompaniesWritten) return;  // The first cause stays.
+  host_.FHarvestResult = result;
+  host_.FFailureDetail = detail;
+}
+
+bool TMyThread::TakeReply(const PageReply& reply, const std::string& what) {
+  if (statusShowsWait_) {
+    // The wait is over, whichever way: the status line says where the run
+    // stands again.
+    statusShowsWait_ = false;
+    SyncShowStatus();
+  }
+  switch (reply.outcome) {
+    case PageOutcome::Page:
+      givenUpInARow_ = 0;
+      return true;
+    case PageOutcome::Stopped:
+      return false;
+    case PageOutcome::HumanCheck:
+      FailRun(kHumanCheck, what + ": " + reply.cause);
+      return false;
+    case PageOutcome::FileFault:
+      FailRun(kTempFileFailed, reply.cause);
+      return false;
+    case PageOutcome::Refused:
+      FailRun(kServiceFailed, what + ": " + reply.cause);
+      return false;
+    case PageOutcome::GaveUp:
+      break;
+  }
+  if (givenUpInARow_++ > 0) {
+    // Nothing has come back since the last page given up: the service
+    // itself is down, not one company's pages.
+    FailRun(kServiceFailed, what + ": " + reply.cause);
+    return false;
+  }
+  NoteLeftOut(what + ": " + reply.cause);
+  return false;
+}
+
+void TMyThread::NoteLeftOut(const std::string& what) {
+  incomplete_ = true;
+  if (std::count(leftOut_.begin(), leftOut_.end(), '\n') < kLeftOutNamed) {
+    leftOut_ += what + "\n";
+  }
+}
+
+bool TMyThread::WarmUp() {
+  const std::string url = setup_.service.BaseUrl() + "/TAKKEN/kensetuKensaku.do?outPutKbn=1";
+  const PageReply reply =
+      requester_.Request([&] { return GetToTempFile(url); }, PageKind::SearchForm);
+  if (reply.outcome == PageOutcome::GaveUp) {
+    FailRun(kServiceFailed, "search form: " + reply.cause);
+    return false;
+  }
+  return TakeReply(reply, "search form");
+}
+
+bool TMyThread::RenewSession() {
+  fetcher_->ResetSession();
+  const FetchResult fetched =
+      GetToTempFile(setup_.service.BaseUrl() + "/TAKKEN/kensetuKensaku.do?outPutKbn=1");
+  if (fetched.outcome == FetchOutcome::Aborted) return false;
+  return requester_.PauseAfterRequest();
+}
+
 std::filesystem::path TMyThread::TempFilePath() const { return setup_.appDir / TempFileName; }
 
-FetchResult TMyThread::PostToTempFile(const std::string& body) {
+FetchResult TMyThread::PostToTempFile(const std::string& body, std::string_view path) {
   const auto file = TempFilePath();
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   static constexpr std::string_view kSearchPath = "/TAKKEN/kensetuKensaku.do";
-  return fetcher_->PostFormToFile(body, file, std::string(kSearchPath),
+  return fetcher_->PostFormToFile(body, file, std::string(path),
                                   setup_.service.BaseUrl() + std::string(kSearchPath));
 }
 
@@ -186,8 +301,6 @@ FetchResult TMyThread::GetToTempFile(const std::string& url) {
   return fetcher_->GetUrlToFile(url, file);
 }
 
-bool TMyThread::PauseAfterFetch() { return pauser_->Pause(setup_.service.Pause()); }
-
 void TMyThread::SyncInitProgress() {
   Synchronize([this] { host_.InitProgress(ProgressTotal); });
 }
@@ -196,8 +309,9 @@ void TMyThread::SyncStepProgress() {
   Synchronize([this] { host_.StepProgress(); });
 }
 
-void TMyThread::SyncShowStatus() {
-  const std::string text = StatusText();
+void TMyThread::SyncShowStatus() { SyncShowText(StatusText()); }
+
+void TMyThread::SyncShowText(const std::string& text) {
   Synchronize([this, &text] { host_.ShowStatus(text); });
 }
 

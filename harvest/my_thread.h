@@ -2,6 +2,7 @@
 // pages and the CSV file, on a worker thread of its own.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "harvest/company_record.h"
 #include "harvest/harvest_host.h"
+#include "harvest/page_requester.h"
 #include "harvest/pauser.h"
 #include "harvest/selection.h"
 #include "harvest/thread.h"
@@ -26,7 +28,10 @@ struct HarvestSetup {
   // Seams for tests; when null the run uses libcurl and real pauses.
   std::shared_ptr<PageFetcher> fetcher;
   std::shared_ptr<Pauser> pauser;
-  // Retries and time-outs of the libcurl fetcher.
+  // The clock the patience is measured with; steady_clock when null.
+  PageRequester::Clock clock;
+  // Time-outs of the libcurl fetcher. Its own retries are not used: every
+  // attempt goes through the run's retry schedule.
   FetchPolicy fetchPolicy;
   CsvEncoding csvEncoding = CsvEncoding::Cp932;
 };
@@ -49,6 +54,8 @@ class TMyThread : public TThread {
 
   // The status line: "area : category - done/hits件" (code page 932).
   std::string StatusText() const;
+  // The status line while a page is waited for (code page 932).
+  static std::string WaitingText(int retry, std::chrono::seconds wait);
 
   // Index of `label` in the table of the detail page's row labels, or -1.
   static int FindLabel(std::string_view label);
@@ -66,26 +73,50 @@ class TMyThread : public TThread {
   void ReadResultList(const std::string& query);
   void ReadCompany(std::string licenceNo, std::string officeName, std::string authority);
   void WriteCompanyLine(const CompanyRecord& record);
+  // The office page of a branch: a GET, or where the service wants it, a
+  // POST of the detail page's hidden form.
+  PageReply RequestOfficePage(const std::string& officeUrl, const std::string& licenceNo,
+                              const PageLines& detailPage);
 
+  // Takes a reply: true when it holds the page asked for. Otherwise the run
+  // learns why: a stop, a failure that ends the run, or trouble with one
+  // page, which leaves `what` out of the file and the run incomplete unless
+  // the page before was given up too (then the service itself is down).
+  bool TakeReply(const PageReply& reply, const std::string& what);
+  void FailRun(int result, const std::string& detail);
+  // Rows of the plan that did not reach the file: the run is incomplete.
+  void NoteLeftOut(const std::string& what);
+  bool WarmUp();
+  bool RenewSession();
   void SyncInitProgress();
   void SyncStepProgress();
   void SyncShowStatus();
+  void SyncShowText(const std::string& text);
   void SyncFinish();
 
   std::filesystem::path TempFilePath() const;
   // Each fetch first removes the temporary file, so that a failed fetch can
   // never leave the previous page there for the readers.
-  FetchResult PostToTempFile(const std::string& body);
+  FetchResult PostToTempFile(const std::string& body,
+                             std::string_view path = "/TAKKEN/kensetuKensaku.do");
   FetchResult GetToTempFile(const std::string& url);
-  // The pause after a fetch; false when a stop request cut it short.
-  bool PauseAfterFetch();
 
   HarvestHost& host_;
   const SelectionSnapshot selection_;
   const HarvestSetup setup_;
   std::shared_ptr<PageFetcher> fetcher_;
   std::shared_ptr<Pauser> pauser_;
+  PageRequester requester_;
   CsvFile csv_;
+
+  // How the run is going, for its end.
+  int givenUpInARow_ = 0;    // Pages given up since the last page that came.
+  bool incomplete_ = false;  // Rows were left out or not read.
+  std::string leftOut_;      // What was left out, for the end message.
+  long long hitsTotal_ = 0;  // Hits the searches reported.
+  int linesWritten_ = 0;
+  bool officeByPost_ = false;  // The service gives office pages to a POST only.
+  bool statusShowsWait_ = false;
 };
 
 }  // namespace orvane

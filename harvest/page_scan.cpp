@@ -19,6 +19,9 @@ constexpr int kOfficePermitsOffset = 40;
 struct PageTexts {
   std::string hits = Cp932Literal("件");
   std::string colon = Cp932Literal("：");
+  std::string searchResult = Cp932Literal("検索結果");
+  std::string wideSpace = Cp932Literal("　");
+  std::string wideComma = Cp932Literal("，");
   std::string generalPermit = Cp932Literal("一般建設業");
   std::string specificPermit = Cp932Literal("特定建設業");
 };
@@ -76,31 +79,95 @@ const std::string& LineAt(const PageLines& lines, std::size_t index) {
   return index < lines.size() ? lines[index] : empty;
 }
 
-HitCountScan ScanHitCount(const PageLines& lines) {
-  HitCountScan scan;
-  for (const auto& line : lines) {
-    const std::string t = Trim(line);
-    if (At(t, 2, "p s")) {
-      if (!Contains(line, Texts().hits)) continue;
-      const std::string s = Trim(StripTags(t));
-      const std::size_t colon = Pos(Texts().colon, s);
-      if (colon == 0) break;
-      const std::string count =
-          ReplaceAllIgnoreCase(s.substr(colon - 1 + Texts().colon.size()), Texts().hits, "");
-      scan.hitCount = StrToIntDef(count, -1);
+namespace {
+
+// The count between the hit-count line's first "：" and the "件" after it:
+// ASCII or full-width digits, thousands separators between them, spaces
+// around them. -1 when that text is not a count.
+int ReadCount(const std::string& text) {
+  const std::size_t colon = Pos(Texts().colon, text);
+  if (colon == 0) return -1;
+  std::size_t at = colon - 1 + Texts().colon.size();
+  const auto skipSpaces = [&] {
+    while (at < text.size()) {
+      if (text[at] == ' ') {
+        ++at;
+      } else if (text.compare(at, Texts().wideSpace.size(), Texts().wideSpace) == 0) {
+        at += Texts().wideSpace.size();
+      } else {
+        break;
+      }
+    }
+  };
+  skipSpaces();
+  long long count = 0;
+  int digits = 0;
+  bool separatorLast = false;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    int digit = -1;
+    std::size_t width = 1;
+    if (byte >= '0' && byte <= '9') {
+      digit = byte - '0';
+    } else if (byte == 0x82 && at + 1 < text.size()) {
+      const auto second = static_cast<unsigned char>(text[at + 1]);
+      if (second >= 0x4F && second <= 0x58) digit = second - 0x4F;
+      width = 2;
+    }
+    if (digit >= 0) {
+      count = count * 10 + digit;
+      if (count > 1'000'000'000) return -1;
+      ++digits;
+      separatorLast = false;
+      at += width;
+    } else if (digits > 0 && !separatorLast &&
+               (text[at] == ',' ||
+                text.compare(at, Texts().wideComma.size(), Texts().wideComma) == 0)) {
+      separatorLast = true;
+      at += text[at] == ',' ? 1 : Texts().wideComma.size();
+    } else {
       break;
     }
-    if (At(t, 2, "H2") && Contains(line, "Failure")) {
+  }
+  if (digits == 0 || separatorLast) return -1;
+  skipSpaces();
+  if (text.compare(at, Texts().hits.size(), Texts().hits) != 0) return -1;
+  return static_cast<int>(count);
+}
+
+bool IsHitCountLine(const std::string& line, const std::string& trimmed) {
+  return (At(trimmed, 2, "p s") && Contains(line, Texts().hits)) ||
+         Contains(line, Texts().searchResult);
+}
+
+bool IsFailureLine(const std::string& line, const std::string& trimmed) {
+  return At(trimmed, 2, "H2") && Contains(line, "Failure");
+}
+
+}  // namespace
+
+HitCountScan ScanHitCount(const PageLines& lines) {
+  HitCountScan scan;
+  scan.hitCount = -1;
+  for (const auto& line : lines) {
+    const std::string t = Trim(line);
+    if (IsHitCountLine(line, t)) {
+      // The shown range may follow on the same line; only the count counts.
+      const int count = ReadCount(Trim(StripTags(t)));
+      if (count >= 0) {
+        scan.hitCount = count;
+        return scan;
+      }
+    } else if (IsFailureLine(line, t)) {
       scan.failurePage = true;
-      break;
+      return scan;
     }
   }
   return scan;
 }
 
-RowScanEnd ScanResultRows(const PageLines& lines,
-                          const std::function<void(const ResultRow&)>& onRow,
-                          const std::function<bool()>& shouldEnd) {
+ResultRowScan CollectResultRows(const PageLines& lines) {
+  ResultRowScan scan;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string t = Trim(lines[i]);
     if (At(t, 1, "<tr")) {
@@ -113,14 +180,26 @@ RowScanEnd ScanResultRows(const PageLines& lines,
         row.licenceNo = Copy(licenceLine, static_cast<int>(quote) + 1, 8);
         row.officeName = StripTags(Trim(lines[i + 6]));
         row.authority = StripTags(Trim(lines[i + 2]));
-        onRow(row);
+        scan.rows.push_back(std::move(row));
       }
-    } else if (At(t, 2, "H2") && Contains(lines[i], "Failure")) {
-      return RowScanEnd::FailurePage;
+    } else if (IsFailureLine(lines[i], t)) {
+      scan.failurePage = true;
+      break;
     }
-    if (shouldEnd()) return RowScanEnd::Ended;
   }
-  return RowScanEnd::PageDone;
+  return scan;
+}
+
+std::string LabelRowStart(const std::string& trimmedLine) {
+  if (!At(trimmedLine, 1, "<tr")) return trimmedLine;
+  const std::size_t th = trimmedLine.find("<th");
+  return th == std::string::npos ? trimmedLine : trimmedLine.substr(th);
+}
+
+std::string DetailRowLabel(const std::string& trimmedLine) {
+  const std::size_t end = trimmedLine.find("</th>");
+  if (end == std::string::npos) return StripTags(trimmedLine);
+  return StripTags(std::string_view(trimmedLine).substr(0, end + 5));
 }
 
 int FindLabel(std::string_view label) {
@@ -134,11 +213,17 @@ int FindLabel(std::string_view label) {
 bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopCheck& stop) {
   bool permitRowRead = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string t = Trim(lines[i]);
+    // A label row whose cells share one line with its <tr> reads the same.
+    const std::string t = LabelRowStart(Trim(lines[i]));
     if (At(t, 2, "th")) {
-      const int k = FindLabel(StripTags(t));
+      const int k = FindLabel(DetailRowLabel(t));
       if (k >= 0) {
-        const std::string value = Trim(LineAt(lines, i + 1));
+        // The value is on the next line, or after the label's cell when a
+        // page writes the row on one line.
+        const std::size_t labelEnd = t.find("</th>");
+        const std::string sameLine =
+            labelEnd == std::string::npos ? std::string() : Trim(t.substr(labelEnd + 5));
+        const std::string value = sameLine.empty() ? Trim(LineAt(lines, i + 1)) : sameLine;
         if (k == 0) {
           record[3] = StripTags(value);
         } else if (k == 1 || k == 2) {

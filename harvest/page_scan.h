@@ -20,10 +20,11 @@ using StopCheck = std::function<bool()>;
 const std::string& LineAt(const PageLines& lines, std::size_t index);
 
 struct HitCountScan {
-  int hitCount = 0;
+  int hitCount = -1;  // -1: no hit-count line with a readable count.
   bool failurePage = false;
 };
-// The reported number of hits, or the service's failure page.
+// The reported number of hits: the number between the first "：" of the
+// hit-count line and the "件" after it, or the service's failure page.
 HitCountScan ScanHitCount(const PageLines& lines);
 
 struct ResultRow {
@@ -32,12 +33,18 @@ struct ResultRow {
   std::string authority;
 };
 
-enum class RowScanEnd { PageDone, Ended, FailurePage };
-// Walks the result rows of one page. `onRow` reads one row; `shouldEnd` is
-// asked after every line that did not end the scan.
-RowScanEnd ScanResultRows(const PageLines& lines,
-                          const std::function<void(const ResultRow&)>& onRow,
-                          const std::function<bool()>& shouldEnd);
+struct ResultRowScan {
+  std::vector<ResultRow> rows;
+  bool failurePage = false;  // A failure line ended the rows.
+};
+// The result rows of one page, in page order, up to a failure line.
+ResultRowScan CollectResultRows(const PageLines& lines);
+
+// A trimmed line from its header cell on, when the line opens a row and
+// holds the row's cells; the line itself otherwise.
+std::string LabelRowStart(const std::string& trimmedLine);
+// The label of a detail page's row: the text of its header cell.
+std::string DetailRowLabel(const std::string& trimmedLine);
 
 // Index of a row label of the detail page in the label table, or -1.
 int FindLabel(std::string_view label);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -71,6 +72,56 @@ bool IsPermanent(CURLcode code) {
   }
 }
 
+FetchFailure FailureOf(CURLcode code) {
+  switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+      return FetchFailure::Certificate;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+      return FetchFailure::Connection;
+    default:
+      return FetchFailure::Other;
+  }
+}
+
+// Scheme, host and port of an address, the host in lower case; empty when
+// the address cannot be read.
+std::string OriginOf(const std::string& url) {
+  CURLU* parsed = curl_url();
+  std::string origin;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      std::string hostText = host;
+      for (char& c : hostText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      while (!hostText.empty() && hostText.back() == '.') hostText.pop_back();
+      origin = std::string(scheme) + "://" + hostText + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
+constexpr bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 struct CurlSlist {
   curl_slist* list = nullptr;
   ~CurlSlist() { curl_slist_free_all(list); }
@@ -87,7 +138,11 @@ struct CurlPageFetcher::Attempt {
   CURLcode code = CURLE_OK;
   long status = 0;  // 0 when no response arrived.
   bool aborted = false;
+  bool fileFailed = false;
   std::string error;
+  FetchFailure failure = FetchFailure::None;
+  long retryAfterSeconds = -1;
+  std::string location;  // Where a redirect points.
 };
 
 struct CurlPageFetcher::Request {
@@ -124,7 +179,7 @@ FetchResult CurlPageFetcher::GetUrlToFile(const std::string& url,
 
 bool CurlPageFetcher::StopRequested() const { return stop_ != nullptr && stop_->StopRequested(); }
 
-CurlPageFetcher::Attempt CurlPageFetcher::Transfer(const Request& request,
+CurlPageFetcher::Attempt CurlPageFetcher::Exchange(const Request& request,
                                                    ResponseFile& sink) const {
   Attempt attempt;
   CURL* easy = curl_easy_init();
@@ -142,8 +197,8 @@ CurlPageFetcher::Attempt CurlPageFetcher::Transfer(const Request& request,
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // Turns the cookie engine on.
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Redirects are followed by Transfer, which keeps them on the service.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!settings_.caFile.empty()) {
@@ -154,6 +209,11 @@ CurlPageFetcher::Attempt CurlPageFetcher::Transfer(const Request& request,
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(policy_.connectTimeout.count()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(policy_.stallTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(policy_.totalTimeout.count()));
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // An exit during a transfer does not wait for a resolver thread.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+#endif
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   if (!policy_.reuseConnections) {
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
@@ -171,8 +231,6 @@ CurlPageFetcher::Attempt CurlPageFetcher::Transfer(const Request& request,
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.c_str());
     curl_easy_setopt(easy, CURLOPT_REFERER, request.referrer.c_str());
-  } else {
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
   }
 
   // The multi interface lets a stop request end the transfer within one
@@ -199,13 +257,60 @@ CurlPageFetcher::Attempt CurlPageFetcher::Transfer(const Request& request,
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(kPollInterval.count()), nullptr);
   }
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &attempt.status);
+  curl_off_t retryAfter = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0) {
+    attempt.retryAfterSeconds = static_cast<long>(retryAfter);
+  }
+  if (IsRedirect(attempt.status)) {
+    const char* location = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+        location != nullptr) {
+      attempt.location = location;
+    }
+  }
   curl_multi_remove_handle(multi, easy);
   curl_multi_cleanup(multi);
   curl_easy_cleanup(easy);
   if (attempt.code != CURLE_OK) {
     attempt.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(attempt.code);
+    attempt.failure = sink.TooLarge() ? FetchFailure::TooLarge : FailureOf(attempt.code);
+    if (sink.TooLarge()) attempt.error = "the response is larger than any page of the service";
   }
   return attempt;
+}
+
+CurlPageFetcher::Attempt CurlPageFetcher::Transfer(Request request,
+                                                   const std::filesystem::path& file) const {
+  const std::string origin = OriginOf(request.url);
+  for (long hop = 0;; ++hop) {
+    ResponseFile sink(file);
+    Attempt attempt = Exchange(request, sink);
+    const bool complete = attempt.code == CURLE_OK && attempt.status > 0;
+    if (complete) sink.EnsureCreated();  // An empty body still makes a file.
+    if (!sink.Close() && !sink.TooLarge()) {
+      attempt.fileFailed = true;
+      return attempt;
+    }
+    if (!complete || attempt.aborted || attempt.location.empty()) return attempt;
+    if (OriginOf(attempt.location) != origin || origin.empty() || hop >= kMaxRedirects) {
+      // A page from elsewhere is never taken for the service's.
+      attempt.failure = FetchFailure::Redirected;
+      attempt.error = "redirected away from the service to " + attempt.location;
+      attempt.code = CURLE_TOO_MANY_REDIRECTS;
+      return attempt;
+    }
+    request.url = attempt.location;
+    if (attempt.status != 307 && attempt.status != 308) request.post = false;
+  }
+}
+
+void CurlPageFetcher::ResetSession() {
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) return;
+  curl_easy_setopt(easy, CURLOPT_SHARE, ProcessShare::Get());
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+  curl_easy_cleanup(easy);
 }
 
 FetchResult CurlPageFetcher::Fetch(const Request& request, const std::filesystem::path& file) {
@@ -215,28 +320,34 @@ FetchResult CurlPageFetcher::Fetch(const Request& request, const std::filesystem
       result.outcome = FetchOutcome::Aborted;
       return result;
     }
-    ResponseFile sink(file);
-    const Attempt attempt = Transfer(request, sink);
+    const Attempt attempt = Transfer(request, file);
     ++result.attempts;
     result.status = attempt.status;
+    result.retryAfterSeconds = attempt.retryAfterSeconds;
     if (attempt.aborted) {
       result.outcome = FetchOutcome::Aborted;
       return result;
     }
-    const bool complete = attempt.code == CURLE_OK && attempt.status > 0;
-    if (complete) sink.EnsureCreated();  // An empty body still makes a file.
-    if (!sink.Close()) {
-      result.outcome = FetchOutcome::Failed;
+    if (attempt.fileFailed) {
+      result.outcome = FetchOutcome::FileFailed;
       result.error = "cannot write " + file.string();
       return result;
     }
+    const bool complete = attempt.code == CURLE_OK && attempt.status > 0;
     if (complete && attempt.status < 500) {
       result.outcome = FetchOutcome::Stored;
+      result.failure = FetchFailure::None;
+      result.permanent = false;
+      result.error.clear();
       return result;
     }
     result.outcome = FetchOutcome::Failed;
+    result.failure = complete ? FetchFailure::None : attempt.failure;
     result.error = complete ? "HTTP status " + std::to_string(attempt.status) : attempt.error;
-    if ((!complete && IsPermanent(attempt.code)) || retry >= policy_.retryDelays.size()) {
+    result.permanent = !complete && IsPermanent(attempt.code) &&
+                       attempt.failure != FetchFailure::TooLarge &&
+                       attempt.failure != FetchFailure::Redirected;
+    if (result.permanent || retry >= policy_.retryDelays.size()) {
       return result;
     }
     const auto wait = policy_.retryDelays[retry];

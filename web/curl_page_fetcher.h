@@ -22,6 +22,8 @@ struct FetchPolicy {
   // A transfer that moves less than one byte per second for this long is
   // abandoned.
   std::chrono::seconds stallTimeout{60};
+  // No transfer, however steadily it trickles, takes longer than this.
+  std::chrono::seconds totalTimeout{300};
   // Off only to measure what keeping connections open saves.
   bool reuseConnections = true;
 };
@@ -36,21 +38,26 @@ class CurlPageFetcher : public PageFetcher {
   explicit CurlPageFetcher(ServiceSettings settings, const StopToken* stop = nullptr,
                            FetchPolicy policy = {});
 
-  // The POST goes through the proxy that the environment names; HTTP/1.0,
-  // form content type, a fixed browser identification.
+  // Both requests go through the proxy that the environment names, and
+  // follow redirects only while they stay on the service's host and port.
+  // The POST: HTTP/1.0, form content type, a fixed browser identification.
   FetchResult PostFormToFile(const std::string& body, const std::filesystem::path& file,
                              const std::string& path, const std::string& referrer) override;
-  // The GET never uses a proxy and identifies itself with the next row of
-  // the browser rotation, drawn before anything else happens.
+  // The GET identifies itself with the next row of the browser rotation,
+  // drawn before anything else happens.
   FetchResult GetUrlToFile(const std::string& url, const std::filesystem::path& file) override;
+  // Empties the process's cookie store.
+  void ResetSession() override;
 
  private:
   struct Request;
   struct Attempt;
   // One request with its retries.
   FetchResult Fetch(const Request& request, const std::filesystem::path& file);
-  // One transfer into `sink`.
-  Attempt Transfer(const Request& request, ResponseFile& sink) const;
+  // One request and the redirects it is allowed to follow, into `file`.
+  Attempt Transfer(Request request, const std::filesystem::path& file) const;
+  // One exchange with the server into `sink`, no redirect followed.
+  Attempt Exchange(const Request& request, ResponseFile& sink) const;
   bool StopRequested() const;
 
   ServiceSettings settings_;

@@ -7,9 +7,21 @@
 namespace orvane {
 
 enum class FetchOutcome {
-  Stored,   // A response arrived and its body is in the file (any status).
-  Failed,   // No usable response after the retries; see FetchResult::error.
-  Aborted,  // A stop request ended the transfer; the file may hold a part.
+  Stored,      // A response arrived and its body is in the file (any status).
+  Failed,      // No usable response after the retries; see FetchResult::error.
+  Aborted,     // A stop request ended the transfer; the file may hold a part.
+  FileFailed,  // A response came, but the temporary file could not be written.
+};
+
+// Why a fetch got no usable response, for retrying and for the message the
+// user reads.
+enum class FetchFailure {
+  None,
+  Connection,   // DNS, refused, reset, proxy, time-out: worth another try.
+  Certificate,  // The service's certificate is not trusted: no retry mends it.
+  Redirected,   // A redirect away from the service's host and port.
+  TooLarge,     // The body grew past any page of the service.
+  Other,        // Anything else libcurl reports.
 };
 
 struct FetchResult {
@@ -17,6 +29,12 @@ struct FetchResult {
   long status = 0;    // HTTP status of the last response, 0 when none came.
   int attempts = 0;   // Transfers tried, retries included.
   std::string error;  // Why the last attempt failed, for diagnostics.
+  FetchFailure failure = FetchFailure::None;
+  // Seconds the service asked to wait (Retry-After), -1 when it did not.
+  long retryAfterSeconds = -1;
+  // No other attempt can mend it (a malformed address, an untrusted
+  // certificate).
+  bool permanent = false;
 
   bool Stored() const { return outcome == FetchOutcome::Stored; }
 };
@@ -33,6 +51,9 @@ class PageFetcher {
                                      const std::string& path, const std::string& referrer) = 0;
   // GETs a complete address.
   virtual FetchResult GetUrlToFile(const std::string& url, const std::filesystem::path& file) = 0;
+  // Forgets the service's session (its cookies), so that the next request
+  // starts a new one.
+  virtual void ResetSession() {}
 };
 
 }  // namespace orvane

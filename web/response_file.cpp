@@ -14,6 +14,11 @@ bool ResponseFile::Open() {
 }
 
 bool ResponseFile::Append(const char* data, std::size_t size) {
+  if (tooLarge_ || size > kMaxBodyBytes - received_) {
+    tooLarge_ = true;
+    return false;
+  }
+  received_ += size;
   if (!Open()) return false;
   while (size > 0) {
     const std::size_t take = std::min(size, kChunkSize - chunkFill_);

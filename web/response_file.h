@@ -14,6 +14,9 @@ class ResponseFile {
   // The body is stored in reads of this many bytes, each cut at its first
   // zero byte.
   static constexpr std::size_t kChunkSize = 1000;
+  // No page of the service comes near this; a body that grows past it is
+  // not a page, and neither memory nor the file may follow it.
+  static constexpr std::size_t kMaxBodyBytes = 16u << 20;
 
   explicit ResponseFile(std::filesystem::path path) : path_(std::move(path)) {}
   ~ResponseFile() { Close(); }
@@ -26,6 +29,8 @@ class ResponseFile {
   void EnsureCreated() { Open(); }
   // Closes the file; false when creating or writing it failed.
   bool Close();
+  // The body went past kMaxBodyBytes; the file holds only the part before.
+  bool TooLarge() const { return tooLarge_; }
 
  private:
   bool Open();
@@ -33,6 +38,8 @@ class ResponseFile {
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  bool tooLarge_ = false;
+  std::size_t received_ = 0;
   std::size_t chunkFill_ = 0;  // Bytes of the current chunk seen so far.
   bool chunkCut_ = false;      // A zero byte ended the current chunk.
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "harvest/hidden_fields.h"
+#include "harvest/page_recognition.h"
 #include "harvest/page_scan.h"
 #include "web/text_file.h"
 
@@ -25,14 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PageLines lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
 
   (void)ScanHitCount(lines);
-  int rows = 0;
-  ScanResultRows(
-      lines,
-      [&](const ResultRow& row) {
-        ++rows;
-        Check(row.licenceNo.size() <= 8);
-      },
-      [] { return false; });
+  for (const auto& row : CollectResultRows(lines).rows) Check(row.licenceNo.size() <= 8);
+  // Recognition answers for every page, asked for anything.
+  for (const PageKind asked :
+       {PageKind::ResultList, PageKind::Company, PageKind::Office, PageKind::SearchForm}) {
+    (void)RecognisePage(lines, asked);
+  }
+  (void)ScanHiddenFields(lines);
 
   CompanyRecord detail;
   Check(ScanDetailPage(lines, detail, [] { return false; }));

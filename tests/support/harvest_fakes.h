@@ -28,6 +28,8 @@ struct FakeResponse {
   FetchOutcome outcome = FetchOutcome::Stored;
   std::string body;       // Written to the file when stored.
   bool writeFile = true;  // False: a response "arrives" but no file is made.
+  long status = 200;
+  long retryAfterSeconds = -1;
 };
 
 class FakeFetcher : public PageFetcher {
@@ -64,6 +66,8 @@ class FakeFetcher : public PageFetcher {
     const FakeResponse response = handler_ ? handler_(request) : FakeResponse{};
     FetchResult result;
     result.outcome = response.outcome;
+    result.status = response.outcome == FetchOutcome::Stored ? response.status : 0;
+    result.retryAfterSeconds = response.retryAfterSeconds;
     if (response.outcome == FetchOutcome::Stored && response.writeFile) {
       std::ofstream(file, std::ios::binary) << response.body;
     }

@@ -41,7 +41,15 @@ class FakeService {
     const auto& pages =
         request.target.find("ksEigyo") != std::string::npos ? officePages : detailPages;
     const auto page = pages.find(licence);
-    response.body = page == pages.end() ? "<html>no such company</html>" : Sj(page->second);
+    // A company the test did not describe has a plain detail page of its
+    // own; an office page must be given.
+    if (page != pages.end()) {
+      response.body = Sj(page->second);
+    } else if (&pages == &detailPages) {
+      response.body = Sj(DetailPage("会社" + licence));
+    } else {
+      response.body = "<html>no such page</html>";
+    }
     return response;
   }
 
@@ -53,7 +61,8 @@ class FakeService {
 
   // A detail page whose company name is `name`.
   static std::string DetailPage(const std::string& name, const std::string& address = "") {
-    return "<th>商号又は名称</th>\n<td><p>カナ</p>" + name + "</td>\n" +
+    return std::string("<th>許可番号</th>\n<td>東京都知事（般－１）第１号</td>\n") +
+           "<th>商号又は名称</th>\n<td><p>カナ</p>" + name + "</td>\n" +
            "<th>主たる営業所の所在地</th>\n<td>〒１００－０００１<br />" + address + "</td>\n" +
            "<tr class=\"re_summ_odd\">\n<td>1</td>\n</tr>\n";
   }

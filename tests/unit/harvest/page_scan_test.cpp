@@ -28,15 +28,23 @@ TEST(ScanHitCount, ReadsTheCountAfterTheColon) {
   const Row rows[] = {
       {"<html>\n<p style=\"x\">検索結果：<b>25</b>件</p>\n", 25, false},
       {"  \t<p s>検索結果：3件</p>", 3, false},
-      {"<p style=\"r\">検索結果：1,000件</p>", -1, false},
-      {"<p class=\"r\">検索結果：7件</p>", 0, false},  // Not "p s".
-      {"<p s>検索結果：２５件</p>", -1, false},
-      {"<p s>検索結果：25 件</p>", -1, false},
-      {"<p s>検索結果：25件 </p>", 25, false},              // Trimmed after the tags go.
-      {"<p s>25件</p>\n<p s>検索結果：9件</p>", 0, false},  // No colon ends the scan.
-      {"<p s>no count</p>\n<p s>検索結果：9件</p>", 9, false},
-      {"<title>x</title>\n<H2>System Failure</H2>\n<p s>検索結果：9件</p>", 0, true},
-      {"", 0, false},
+      // The live paragraph: the shown range follows on the same line.
+      {"<div class=\"result clr\"><p>検索結果：26906件<br />1件目～50件目までを表示</p>", 26906,
+       false},
+      {"<p>\n検索結果：0件<br />0件目～0件目までを表示\n</p>", 0, false},
+      {"<p style=\"r\">検索結果：1,000件</p>", 1000, false},
+      {"<p>検索結果：１，２３４件</p>", 1234, false},
+      {"<p s>検索結果：２５件</p>", 25, false},
+      {"<p s>検索結果：　25 件</p>", 25, false},
+      {"<p s>検索結果：25件 </p>", 25, false},
+      {"<p>検索結果：1,,000件</p>", -1, false},
+      {"<p>検索結果：1,000,件</p>", -1, false},
+      {"<p>検索結果：99999999999件</p>", -1, false},
+      {"<p>検索結果：件</p>", -1, false},
+      {"<p s>25件</p>\n<p s>検索結果：9件</p>", 9, false},  // A line without a count is passed.
+      {"<p class=\"x\">該当件数 12件</p>", -1, false},
+      {"<title>x</title>\n<H2>System Failure</H2>\n<p s>検索結果：9件</p>", -1, true},
+      {"", -1, false},
   };
   for (const auto& row : rows) {
     const HitCountScan scan = ScanHitCount(Page(row.page));
@@ -53,19 +61,17 @@ std::string ResultRowHtml(const std::string& licence, const std::string& office,
          "<td>" + office + "</td>\n</tr>\n";
 }
 
-std::vector<std::string> ReadRows(const PageLines& lines, RowScanEnd& end,
-                                  const std::function<bool(int)>& endAfter = {}) {
+std::vector<std::string> ReadRows(const PageLines& lines, bool& failure) {
   std::vector<std::string> rows;
-  end = ScanResultRows(
-      lines,
-      [&](const ResultRow& row) {
-        rows.push_back(row.licenceNo + "|" + Utf8(row.officeName) + "|" + Utf8(row.authority));
-      },
-      [&] { return endAfter && endAfter(static_cast<int>(rows.size())); });
+  const ResultRowScan scan = CollectResultRows(lines);
+  for (const auto& row : scan.rows) {
+    rows.push_back(row.licenceNo + "|" + Utf8(row.officeName) + "|" + Utf8(row.authority));
+  }
+  failure = scan.failurePage;
   return rows;
 }
 
-TEST(ScanResultRows, ReadsEveryRowButHeadersAndBrokenRows) {
+TEST(CollectResultRows, ReadsEveryRowButHeadersAndBrokenRows) {
   const std::string page = "<table>\n<tr>\n<th>No</th>\n<th>a</th>\n<th>b</th>\n<th>c</th>\n" +
                            ResultRowHtml("13012345", "主たる営業所", "東京都知事") +
                            ResultRowHtml("00000001", "大阪支店&amp;", "国土交通大臣") +
@@ -73,25 +79,20 @@ TEST(ScanResultRows, ReadsEveryRowButHeadersAndBrokenRows) {
                            "<td>d</td>\n<td>e</td>\n</tr>\n" +
                            ResultRowHtml("123", "短い", "北海道知事") +
                            "<tr>\n<td>cut off</td>\n<td>a</td>\n<td>b</td>\n<td>'99</td>";
-  RowScanEnd end;
-  EXPECT_THAT(ReadRows(Page(page), end), testing::ElementsAre("13012345|主たる営業所|東京都知事",
-                                                              "00000001|大阪支店&amp;|国土交通大臣",
-                                                              "123');\">|短い|北海道知事"));
-  EXPECT_EQ(end, RowScanEnd::PageDone);
+  bool failure = true;
+  EXPECT_THAT(
+      ReadRows(Page(page), failure),
+      testing::ElementsAre("13012345|主たる営業所|東京都知事",
+                           "00000001|大阪支店&amp;|国土交通大臣", "123');\">|短い|北海道知事"));
+  EXPECT_FALSE(failure);
 }
 
-TEST(ScanResultRows, EndsAtTheEndTestAndAtAFailureLine) {
-  const std::string rows = ResultRowHtml("13000001", "a", "x") +
-                           ResultRowHtml("13000002", "b", "x") +
-                           ResultRowHtml("13000003", "c", "x");
-  RowScanEnd end;
-  EXPECT_EQ(ReadRows(Page(rows), end, [](int read) { return read >= 2; }).size(), 2u);
-  EXPECT_EQ(end, RowScanEnd::Ended);
-
+TEST(CollectResultRows, EndsAtAFailureLine) {
   const std::string failing = ResultRowHtml("13000001", "a", "x") + "<H2>Failure</H2>\n" +
                               ResultRowHtml("13000002", "b", "x");
-  EXPECT_EQ(ReadRows(Page(failing), end).size(), 1u);
-  EXPECT_EQ(end, RowScanEnd::FailurePage);
+  bool failure = false;
+  EXPECT_EQ(ReadRows(Page(failing), failure).size(), 1u);
+  EXPECT_TRUE(failure);
 }
 
 TEST(FindLabel, MatchesWholeLabelsOnly) {

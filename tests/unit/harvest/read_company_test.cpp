@@ -13,7 +13,7 @@ using test::ReaderRun;
 
 std::string OfficePage(const std::string& name, const std::string& address,
                        const std::string& phone, const std::string& cell) {
-  std::string html = "<table>\n<tr>\n<td>" + name + "</td>\n<td>" + address +
+  std::string html = "<table class=\"re_office\">\n<tr>\n<td>" + name + "</td>\n<td>" + address +
                      "</td>\n<td>-</td>\n" + "<td>" + phone + "</td>\n";
   for (int line = 5; line < 40; ++line) html += "<td>-</td>\n";
   return html + "<tr bgcolor=\"#ffffff\">\n<td>" + cell + "</td>\n</tr>\n</table>\n</html>\n";

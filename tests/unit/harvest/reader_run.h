@@ -18,6 +18,9 @@ struct ReaderRun {
   std::shared_ptr<FakeFetcher> fetcher;
   std::function<void(const FakeRequest&)> onRequest;
   TMyThread* thread = nullptr;
+  // Only the two quick retries, so that a page given up costs three
+  // requests.
+  std::chrono::minutes patience{0};
 
   ReaderRun() {
     fetcher = std::make_shared<FakeFetcher>([this](const FakeRequest& request) {
@@ -30,6 +33,7 @@ struct ReaderRun {
   void Execute(SelectionSnapshot selection) {
     HarvestSetup setup;
     setup.service.host = "svc.test";
+    setup.service.patience = patience;
     setup.appDir = sandbox.Dir();
     setup.fetcher = fetcher;
     setup.pauser = std::make_shared<NoPause>();

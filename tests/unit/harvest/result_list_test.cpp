@@ -29,15 +29,21 @@ TEST(ReadResultList, ReadsEveryPageOfTheReportedHits) {
     std::string name;
     int rows, reported, posts, read;
     std::string lastStatus;
+    int result;
+    std::size_t statuses;  // One a row, one when nothing is read, one after waits.
   };
+  // A page without rows while hits remain is not the page asked for: it is
+  // asked for again (twice here), and the search that ran out of pages
+  // before its hits makes the run incomplete.
   const Row rows[] = {
-      {"one page", 25, -1, 1, 25, "25/25件"},
-      {"three pages", 120, -1, 3, 120, "120/120件"},
-      {"exactly one full page", 50, -1, 1, 50, "50/50件"},
-      {"pages run out before the hits", 60, 120, 3, 60, "60/120件"},
-      {"a page without rows ends the search", 50, 120, 2, 50, "50/120件"},
-      {"fewer hits than rows", 5, 3, 1, 3, "3/3件"},
-      {"no hits", 5, 0, 1, 0, "0/0件"},
+      {"one page", 25, -1, 1, 25, "25/25件", kCompaniesWritten, 25},
+      {"three pages", 120, -1, 3, 120, "120/120件", kCompaniesWritten, 120},
+      {"exactly one full page", 50, -1, 1, 50, "50/50件", kCompaniesWritten, 50},
+      {"pages run out before the hits", 60, 120, 2 + 3, 60, "60/120件", kIncomplete, 61},
+      {"a page without rows", 50, 120, 1 + 3, 50, "50/120件", kIncomplete, 51},
+      {"fewer rows on the last page", 70, 80, 2, 70, "70/80件", kIncomplete, 70},
+      {"fewer hits than rows", 5, 3, 1, 3, "3/3件", kCompaniesWritten, 3},
+      {"no hits", 5, 0, 1, 0, "0/0件", kNothingWritten, 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -48,14 +54,19 @@ TEST(ReadResultList, ReadsEveryPageOfTheReportedHits) {
     const auto posts = run.fetcher->Posts();
     ASSERT_EQ(posts.size(), static_cast<std::size_t>(row.posts));
     for (std::size_t p = 1; p < posts.size(); ++p) {
-      const std::string n = std::to_string(p + 1);
-      EXPECT_EQ(posts[p].rfind("CMD=selectPage&sv_pageListNo1=" + n, 0), 0u);
+      EXPECT_EQ(posts[p].rfind("CMD=selectPage&sv_pageListNo1=", 0), 0u);
     }
+    EXPECT_EQ(run.host.FHarvestResult, row.result);
     EXPECT_EQ(Licences(run), row.read ? Expected(1, row.read) : std::vector<std::string>{});
-    ASSERT_FALSE(run.host.Statuses().empty());
-    const std::string last = run.host.Statuses().back();
+    std::vector<std::string> statuses;  // Without the notices of waits.
+    for (const auto& status : run.host.Statuses()) {
+      if (status.find("応答待ち") == std::string::npos) statuses.push_back(status);
+    }
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(run.host.Statuses().back(), statuses.back());
+    const std::string last = statuses.back();
     EXPECT_EQ(last.substr(last.size() - row.lastStatus.size()), row.lastStatus);
-    EXPECT_EQ(run.host.Statuses().size(), std::max<std::size_t>(1, row.read));
+    EXPECT_EQ(statuses.size(), row.statuses);
   }
 }
 
@@ -65,7 +76,7 @@ TEST(ReadResultList, AFailureLineAmongTheRowsStopsTheRun) {
   const std::string page = "<p s>検索結果：2件</p>\n" + test::FakeService::ResultRowHtml(rows[0]) +
                            "<H2>Failure</H2>\n" + test::FakeService::ResultRowHtml(rows[1]);
   run.fetcher = std::make_shared<test::FakeFetcher>([&](const test::FakeRequest& request) {
-    test::FakeResponse response;
+    test::FakeResponse response = run.service(request);
     if (request.post) response.body = test::Sj(page);
     return response;
   });
@@ -76,11 +87,29 @@ TEST(ReadResultList, AFailureLineAmongTheRowsStopsTheRun) {
   EXPECT_EQ(run.fetcher->Posts().size(), 1u);
 }
 
-TEST(ReadResultList, AFetchThatFinallyFailsEndsTheRunAsAServiceFailure) {
+TEST(ReadResultList, ACompanyThatKeepsFailingIsLeftOutAndTheRunEndsIncomplete) {
   ReaderRun run;
   run.service.rows = NumberedRows(3);
   run.service.failingGets["https://svc.test/TAKKEN/ksGaiyo.do?sv_licenseNo=13000002"] =
       FetchOutcome::Failed;
+  run.Execute(test::Prefectures({12, 13}, {0}));
+  EXPECT_EQ(Licences(run),
+            (std::vector<std::string>{"13000001", "13000003", "13000001", "13000003"}));
+  EXPECT_EQ(run.host.FHarvestResult, kIncomplete);
+  EXPECT_EQ(run.host.FLinesWritten, 4);
+  EXPECT_EQ(run.host.FHitsTotal, 6);
+  EXPECT_NE(run.host.FFailureDetail.find("company 13000002"), std::string::npos);
+  EXPECT_EQ(run.fetcher->Posts().size(), 2u);
+}
+
+TEST(ReadResultList, TwoPagesGivenUpInARowEndTheRunAsAServiceFailure) {
+  ReaderRun run;
+  run.service.rows = NumberedRows(4);
+  for (const char* licence : {"13000002", "13000003"}) {
+    run.service
+        .failingGets[std::string("https://svc.test/TAKKEN/ksGaiyo.do?sv_licenseNo=") + licence] =
+        FetchOutcome::Failed;
+  }
   run.Execute(test::Prefectures({12, 13}, {0}));
   EXPECT_EQ(Licences(run), Expected(1, 1));
   EXPECT_EQ(run.host.FHarvestResult, kServiceFailed);
@@ -92,11 +121,10 @@ TEST(ReadResultList, AFetchThatFinallyFailsEndsTheRunAsAServiceFailure) {
     if (r.post) response.outcome = FetchOutcome::Failed;
     return response;
   });
-  failingSearch.Execute(test::Prefectures({12, 13}, {0}));
+  failingSearch.Execute(test::Prefectures({12, 13, 14}, {0}));
   EXPECT_EQ(failingSearch.host.FHarvestResult, kServiceFailed);
-  EXPECT_EQ(failingSearch.fetcher->Posts().size(), 1u);
-  EXPECT_EQ(failingSearch.host.Statuses(),
-            std::vector<std::string>{"東京都 : （一般）土木工事業 - 0/0件"});
+  EXPECT_EQ(failingSearch.fetcher->Posts().size(), 6u);  // Two searches, three tries each.
+  EXPECT_EQ(failingSearch.host.Statuses().back(), "神奈川県 : （一般）土木工事業 - 0/0件");
 }
 
 TEST(ReadResultList, AStopRequestFinishesTheRowInHandWithoutWritingIt) {
@@ -128,9 +156,9 @@ TEST(ReadResultList, AFailedFetchNeverLeavesThePreviousPageToBeRead) {
   });
   run.Execute(test::Prefectures({12}, {0}));
   const auto lines = run.Lines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].at(5), "最初の会社");
-  EXPECT_EQ(lines[1].at(5), "");
+  EXPECT_EQ(run.host.FHarvestResult, kIncomplete);
 }
 
 }  // namespace

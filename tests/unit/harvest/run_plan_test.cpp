@@ -18,12 +18,19 @@ using test::RecordingHost;
 using test::Sj;
 using testing::ElementsAreArray;
 
+// A result page of a search that found nothing.
+FakeResponse NoHits() {
+  FakeResponse response;
+  response.body = Sj("<p>検索結果：0件<br />0件目～0件目までを表示</p>");
+  return response;
+}
+
 struct PlanRun {
   test::Sandbox sandbox;
   RecordingHost host;
   std::shared_ptr<FakeFetcher> fetcher;
 
-  explicit PlanRun(FakeFetcher::Handler handler = {})
+  explicit PlanRun(FakeFetcher::Handler handler = [](const test::FakeRequest&) { return NoHits(); })
       : fetcher(std::make_shared<FakeFetcher>(std::move(handler))) {
     host.FSaveFileName = (sandbox.Dir() / "out.csv").string();
   }
@@ -31,6 +38,7 @@ struct PlanRun {
   std::unique_ptr<TMyThread> Make(SelectionSnapshot selection) {
     HarvestSetup setup;
     setup.service.host = "standin.invalid";
+    setup.service.patience = std::chrono::minutes(0);
     setup.appDir = sandbox.Dir();
     setup.fetcher = fetcher;
     setup.pauser = std::make_shared<test::NoPause>();
@@ -120,7 +128,7 @@ TEST(RunPlan, AStopRequestEndsThePlanAfterTheSearchInHand) {
     int posts = 0;
     PlanRun run([&](const test::FakeRequest& request) {
       if (request.post && ++posts == k) thread->Terminate();
-      return FakeResponse{};
+      return NoHits();
     });
     auto owned = run.Make(test::Prefectures({0}, {0, 1, 2, 3, 4}));
     thread = owned.get();
@@ -133,7 +141,7 @@ TEST(RunPlan, AStopRequestEndsThePlanAfterTheSearchInHand) {
 TEST(RunPlan, AFailurePageEndsTheRun) {
   int posts = 0;
   PlanRun run([&](const test::FakeRequest& request) {
-    FakeResponse response;
+    FakeResponse response = NoHits();
     if (request.post && ++posts == 2) response.body = "<html>\n<H2>Failure</H2>\n";
     return response;
   });
