@@ -28,6 +28,7 @@ PageRequester::Settings RequesterSettings(const HarvestSetup& setup) {
   settings.tempFile = setup.appDir / TMyThread::TempFileName;
   settings.pause = setup.service.Pause();
   settings.patience = setup.service.patience;
+  settings.schedule = setup.retrySchedule;
   return settings;
 }
 

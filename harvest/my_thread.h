@@ -30,6 +30,8 @@ struct HarvestSetup {
   std::shared_ptr<Pauser> pauser;
   // The clock the patience is measured with; steady_clock when null.
   PageRequester::Clock clock;
+  // Waits between attempts at a page; empty for the service's schedule.
+  std::vector<std::chrono::milliseconds> retrySchedule;
   // Time-outs of the libcurl fetcher. Its own retries are not used: every
   // attempt goes through the run's retry schedule.
   FetchPolicy fetchPolicy;

@@ -29,17 +29,24 @@ std::chrono::seconds RetryDelay(int retry) {
       retry < static_cast<int>(kDelays.size()) ? kDelays[static_cast<std::size_t>(retry)] : 600);
 }
 
+std::chrono::milliseconds PageRequester::ScheduledDelay(int retry) const {
+  if (settings_.schedule.empty()) return RetryDelay(retry);
+  const auto last = settings_.schedule.size() - 1;
+  return settings_.schedule[std::min(static_cast<std::size_t>(retry), last)];
+}
+
 PageRequester::PageRequester(Settings settings, Pauser& pauser, Clock clock)
     : settings_(std::move(settings)), pauser_(pauser), clock_(std::move(clock)) {}
 
 PageReply PageRequester::Request(const Send& send, PageKind asked, const Accept& accept) {
+  using std::chrono::milliseconds;
   const auto start = clock_();
-  std::chrono::seconds waited{0};
+  milliseconds waited{0};
   bool renewed = false;
   PageReply reply;
   for (int retry = 0;; ++retry) {
     const FetchResult fetched = send();
-    std::chrono::seconds asksToWait{-1};
+    milliseconds asksToWait{-1};
     switch (fetched.outcome) {
       case FetchOutcome::Aborted:
         reply.outcome = PageOutcome::Stopped;
@@ -100,20 +107,19 @@ PageReply PageRequester::Request(const Send& send, PageKind asked, const Accept&
       }
     }
 
-    const std::chrono::seconds delay = asksToWait.count() >= 0 ? asksToWait : RetryDelay(retry);
-    const bool outOfPatience =
-        settings_.patience.count() == 0
-            ? retry >= kQuickRetries
-            : std::max(std::chrono::duration_cast<std::chrono::seconds>(clock_() - start), waited) +
-                      delay >
-                  settings_.patience;
+    const milliseconds delay = asksToWait.count() >= 0 ? asksToWait : ScheduledDelay(retry);
+    const milliseconds spent =
+        std::max(std::chrono::duration_cast<milliseconds>(clock_() - start), waited);
+    const bool outOfPatience = settings_.patience.count() == 0
+                                   ? retry >= kQuickRetries
+                                   : spent + delay > settings_.patience;
     if (outOfPatience) {
       reply.outcome = PageOutcome::GaveUp;
       return reply;
     }
-    if (onWait) onWait(retry + 1, delay, reply.cause);
+    if (onWait) onWait(retry + 1, std::chrono::ceil<std::chrono::seconds>(delay), reply.cause);
     // The wait is never shorter than the pause that follows every request.
-    if (!pauser_.Pause(std::max<std::chrono::milliseconds>(delay, settings_.pause))) {
+    if (!pauser_.Pause(std::max(delay, settings_.pause))) {
       reply.outcome = PageOutcome::Stopped;
       return reply;
     }

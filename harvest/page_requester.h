@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "harvest/page_recognition.h"
 #include "harvest/page_scan.h"
@@ -49,6 +50,9 @@ class PageRequester {
     std::filesystem::path tempFile;
     std::chrono::milliseconds pause{500};  // After every request.
     std::chrono::minutes patience{30};
+    // The waits between attempts; empty means RetryDelay's. The last one
+    // repeats.
+    std::vector<std::chrono::milliseconds> schedule;
   };
 
   PageRequester(Settings settings, Pauser& pauser, Clock clock);
@@ -67,6 +71,8 @@ class PageRequester {
   const Settings& Current() const { return settings_; }
 
  private:
+  std::chrono::milliseconds ScheduledDelay(int retry) const;
+
   Settings settings_;
   Pauser& pauser_;
   Clock clock_;

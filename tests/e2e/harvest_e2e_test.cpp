@@ -43,7 +43,8 @@ class Harvest {
     setup.service.caFile = standin_.CaFile().string();
     setup.service.pauseMs = 0;
     setup.appDir = sandbox_.Dir();
-    setup.fetchPolicy.retryDelays = {std::chrono::milliseconds(10), std::chrono::milliseconds(10)};
+    setup.retrySchedule = {std::chrono::milliseconds(10)};
+    setup.service.patience = std::chrono::minutes(0);
     TMyThread run(true, host_, std::move(selection), setup);
     if (onStatus) host_.onStatus = [&](const std::string& status) { onStatus(run, status); };
     run.Resume();
