@@ -44,6 +44,7 @@ std::string OfficeFormBody(const PageLines& detailPage, const std::string& licen
 int TMyThread::FindLabel(std::string_view label) { return orvane::FindLabel(label); }
 
 PageReply TMyThread::RequestOfficePage(const std::string& officeUrl, const std::string& licenceNo,
+                                       const std::string& officeName,
                                        const PageLines& detailPage) {
   const std::string formBody = OfficeFormBody(detailPage, licenceNo);
   bool posted = false;
@@ -66,7 +67,12 @@ PageReply TMyThread::RequestOfficePage(const std::string& officeUrl, const std::
     posted = true;
     return PostToTempFile(formBody, "/TAKKEN/ksEigyo.do");
   };
-  PageReply reply = requester_.Request(send, PageKind::Office);
+  // An office page without the listed office would give the branch the
+  // head office's address and permits.
+  const auto listsTheOffice = [&](const PageLines& lines) {
+    return HasOfficeRow(lines, officeName);
+  };
+  PageReply reply = requester_.Request(send, PageKind::Office, listsTheOffice);
   if (reply.outcome == PageOutcome::Page && posted) officeByPost_ = true;
   return reply;
 }
@@ -99,7 +105,7 @@ void TMyThread::ReadCompany(std::string licenceNo, std::string officeName, std::
     const std::string officeUrl = setup_.service.BaseUrl() +
                                   "/TAKKEN/ksEigyo.do?sv_licenseNo=" + LicenceForAddress(licenceNo);
     record[kOfficePageUrlColumn] = officeUrl;
-    const PageReply office = RequestOfficePage(officeUrl, licenceNo, detail.lines);
+    const PageReply office = RequestOfficePage(officeUrl, licenceNo, officeName, detail.lines);
     if (!TakeReply(office, what + " office " + officeName)) return;
     if (!ScanOfficePage(office.lines, officeName, record, stop)) return;
   }

@@ -78,7 +78,7 @@ class TMyThread : public TThread {
   // The office page of a branch: a GET, or where the service wants it, a
   // POST of the detail page's hidden form.
   PageReply RequestOfficePage(const std::string& officeUrl, const std::string& licenceNo,
-                              const PageLines& detailPage);
+                              const std::string& officeName, const PageLines& detailPage);
 
   // Takes a reply: true when it holds the page asked for. Otherwise the run
   // learns why: a stop, a failure that ends the run, or trouble with one

@@ -38,6 +38,18 @@ bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
   return false;
 }
 
+// A page that arrived whole ends with its closing tag; one cut short
+// would put the first part of a table in the file as if it were all.
+bool EndsWhole(const PageLines& lines) {
+  int looked = 0;
+  for (auto line = lines.rbegin(); line != lines.rend() && looked < 5; ++line) {
+    if (Trim(*line).empty()) continue;
+    if (ContainsNoCase(*line, "</html>")) return true;
+    ++looked;
+  }
+  return false;
+}
+
 bool AnyLine(const PageLines& lines, std::string_view needle) {
   for (const auto& line : lines) {
     if (Contains(line, needle)) return true;
@@ -104,8 +116,8 @@ PageKind RecognisePage(const PageLines& lines, PageKind asked) {
   if (asked == PageKind::ResultList || asked == PageKind::FailurePage) {
     const HitCountScan hits = ScanHitCount(lines);
     if (hits.failurePage) return PageKind::FailurePage;
-    if (hits.hitCount >= 0) return PageKind::ResultList;
-  } else if (asked != PageKind::SearchForm && HasMarkers(lines, asked)) {
+    if (hits.hitCount >= 0 && EndsWhole(lines)) return PageKind::ResultList;
+  } else if (asked != PageKind::SearchForm && HasMarkers(lines, asked) && EndsWhole(lines)) {
     return asked;
   }
 

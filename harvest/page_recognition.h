@@ -23,8 +23,9 @@ enum class PageKind {
 };
 
 // What the page is, given what was asked for: `asked` itself when the page
-// carries its markers (for a result list, FailurePage is also an answer),
-// otherwise the kind of trouble the page shows, or Unknown.
+// carries its markers and arrived whole, up to its closing </html> (for a
+// result list, FailurePage is also an answer), otherwise the kind of
+// trouble the page shows, or Unknown.
 PageKind RecognisePage(const PageLines& lines, PageKind asked);
 
 // A few words for the log and the messages.

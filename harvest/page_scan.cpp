@@ -284,6 +284,16 @@ void ReadOfficeRow(const PageLines& lines, std::size_t row, CompanyRecord& recor
 
 }  // namespace
 
+bool HasOfficeRow(const PageLines& lines, std::string_view officeName) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (At(Trim(lines[i]), 2, "tr>")) {
+      const std::string name = StripTags(Trim(LineAt(lines, i + 1)));
+      if (!name.empty() && name == officeName) return true;
+    }
+  }
+  return false;
+}
+
 bool ScanOfficePage(const PageLines& lines, std::string_view officeName, CompanyRecord& record,
                     const StopCheck& stop) {
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -53,6 +53,9 @@ int FindLabel(std::string_view label);
 // the scan short.
 bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopCheck& stop);
 
+// The office page lists the office `officeName`.
+bool HasOfficeRow(const PageLines& lines, std::string_view officeName);
+
 // Replaces address, telephone and permits from the office's row of the
 // office page, found by `officeName`. False when `stop` cut the scan short.
 bool ScanOfficePage(const PageLines& lines, std::string_view officeName, CompanyRecord& record,

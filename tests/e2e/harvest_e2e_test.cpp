@@ -242,7 +242,16 @@ TEST(HarvestEndToEnd, FaultsOfTheServiceNeverCorruptTheFile) {
     ASSERT_FALSE(branchCompany.empty());
     Harvest harvest(dataset, {"--fault", "office license=" + branchCompany + " truncate 300"});
     harvest.Run(test::Prefectures({}, {}, true, true));
-    EXPECT_EQ(harvest.Csv(), harvest.Expected(everything, {branchCompany}));
+    // The branch's line is left out, never written with the head office's
+    // address; the run says it is incomplete.
+    std::string expected;
+    for (const auto& line : SplitLines(harvest.Expected(everything))) {
+      if (line.find("ksEigyo.do?sv_licenseNo=" + branchCompany) == std::string::npos) {
+        expected += line + "\r\n";
+      }
+    }
+    EXPECT_EQ(harvest.Csv(), expected);
+    EXPECT_EQ(harvest.Host().FHarvestResult, kIncomplete);
   }
 }
 

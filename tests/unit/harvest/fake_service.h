@@ -64,7 +64,7 @@ class FakeService {
     return std::string("<th>許可番号</th>\n<td>東京都知事（般－１）第１号</td>\n") +
            "<th>商号又は名称</th>\n<td><p>カナ</p>" + name + "</td>\n" +
            "<th>主たる営業所の所在地</th>\n<td>〒１００－０００１<br />" + address + "</td>\n" +
-           "<tr class=\"re_summ_odd\">\n<td>1</td>\n</tr>\n";
+           "<tr class=\"re_summ_odd\">\n<td>1</td>\n</tr>\n</html>\n";
   }
 
  private:

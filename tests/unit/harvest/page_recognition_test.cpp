@@ -20,15 +20,20 @@ TEST(RecognisePage, TellsTheAskedPageFromWhatCameInstead) {
     PageKind expected;
   };
   const Row rows[] = {
-      {"<p>検索結果：26906件<br />1件目～50件目までを表示</p>", PageKind::ResultList,
+      {"<p>検索結果：26906件<br />1件目～50件目までを表示</p>\n</html>", PageKind::ResultList,
        PageKind::ResultList},
+      {"<p>検索結果：26906件<br />1件目～50件目までを表示</p>\n<table>", PageKind::ResultList,
+       PageKind::Unknown},
       {"<H2>System Failure</H2>", PageKind::ResultList, PageKind::FailurePage},
       {"<form name=\"kensetuKensakuForm\" action=\"/TAKKEN/kensetuKensaku.do\">",
        PageKind::ResultList, PageKind::SearchForm},
+      {"<th>許可番号</th>\n<td>x</td>\n<th>商号又は名称</th>\n<td>y</td>\n</HTML>\n\n",
+       PageKind::Company, PageKind::Company},
+      // Cut short: the rows are there, the rest is not.
       {"<th>許可番号</th>\n<td>x</td>\n<th>商号又は名称</th>\n<td>y</td>", PageKind::Company,
-       PageKind::Company},
+       PageKind::Unknown},
       // A row written on one line still names its label.
-      {"<tr><th>許可番号</th><td>x</td></tr>\n<tr><th>商号又は名称</th><td>y</td></tr>",
+      {"<tr><th>許可番号</th><td>x</td></tr>\n<tr><th>商号又は名称</th><td>y</td></tr></html>",
        PageKind::Company, PageKind::Company},
       {"<th>許可番号</th>\n<td>x</td>", PageKind::Company, PageKind::Unknown},
       {"<th>許可番号</th>\n<th>商号又は名称</th>\n<p>The requested URL was rejected. Please "
@@ -38,9 +43,10 @@ TEST(RecognisePage, TellsTheAskedPageFromWhatCameInstead) {
        PageKind::SystemError},
       {"<title>Let's Confirm You Are Human</title>", PageKind::Company, PageKind::HumanCheck},
       {"<img alt=\"警告\" src=\"x.gif\">メンテナンス中です", PageKind::Office, PageKind::Warning},
-      {"<table class=\"re_office\">\n<tr>\n<td>主たる営業所</td>", PageKind::Office,
+      {"<table class=\"re_office\">\n<tr>\n<td>主たる営業所</td>\n</html>", PageKind::Office,
        PageKind::Office},
-      {"    <tr>\n      <td>主たる営業所</td>", PageKind::Office, PageKind::Office},
+      {"    <tr>\n      <td>主たる営業所</td>\n</table></body></html>", PageKind::Office,
+       PageKind::Office},
       {"<p>エラー</p>", PageKind::Office, PageKind::Unknown},
       {"<html>anything</html>", PageKind::SearchForm, PageKind::SearchForm},
       {"<body id=\"information_body\">", PageKind::SearchForm, PageKind::SystemError},

@@ -39,7 +39,8 @@ struct Answer {
 
 const std::string kCompanyPage =
     "<table class=\"re_summ\">\n<tr>\n<th>許可番号</th>\n<td>東京都知事 第1号</td>\n</tr>\n"
-    "<tr>\n<th>商号又は名称</th>\n<td><p class=\"phonetic\">カブ</p>株式会社</td>\n</tr>\n";
+    "<tr>\n<th>商号又は名称</th>\n<td><p class=\"phonetic\">カブ</p>株式会社</td>\n</tr>\n"
+    "</table>\n</body>\n</html>\n";
 
 class PageRequesterTest : public testing::Test {
  protected:

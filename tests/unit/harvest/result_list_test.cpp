@@ -74,7 +74,8 @@ TEST(ReadResultList, AFailureLineAmongTheRowsStopsTheRun) {
   ReaderRun run;
   const auto rows = NumberedRows(2);
   const std::string page = "<p s>検索結果：2件</p>\n" + test::FakeService::ResultRowHtml(rows[0]) +
-                           "<H2>Failure</H2>\n" + test::FakeService::ResultRowHtml(rows[1]);
+                           "<H2>Failure</H2>\n" + test::FakeService::ResultRowHtml(rows[1]) +
+                           "</html>\n";
   run.fetcher = std::make_shared<test::FakeFetcher>([&](const test::FakeRequest& request) {
     test::FakeResponse response = run.service(request);
     if (request.post) response.body = test::Sj(page);

@@ -21,7 +21,7 @@ using testing::ElementsAreArray;
 // A result page of a search that found nothing.
 FakeResponse NoHits() {
   FakeResponse response;
-  response.body = Sj("<p>検索結果：0件<br />0件目～0件目までを表示</p>");
+  response.body = Sj("<p>検索結果：0件<br />0件目～0件目までを表示</p>\n</html>");
   return response;
 }
 
