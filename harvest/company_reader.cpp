@@ -44,8 +44,7 @@ std::string OfficeFormBody(const PageLines& detailPage, const std::string& licen
 int TMyThread::FindLabel(std::string_view label) { return orvane::FindLabel(label); }
 
 PageReply TMyThread::RequestOfficePage(const std::string& officeUrl, const std::string& licenceNo,
-                                       const std::string& officeName,
-                                       const PageLines& detailPage) {
+                                       const std::string& officeName, const PageLines& detailPage) {
   const std::string formBody = OfficeFormBody(detailPage, licenceNo);
   bool posted = false;
   const auto send = [&]() -> FetchResult {

@@ -110,9 +110,8 @@ PageReply PageRequester::Request(const Send& send, PageKind asked, const Accept&
     const milliseconds delay = asksToWait.count() >= 0 ? asksToWait : ScheduledDelay(retry);
     const milliseconds spent =
         std::max(std::chrono::duration_cast<milliseconds>(clock_() - start), waited);
-    const bool outOfPatience = settings_.patience.count() == 0
-                                   ? retry >= kQuickRetries
-                                   : spent + delay > settings_.patience;
+    const bool outOfPatience = settings_.patience.count() == 0 ? retry >= kQuickRetries
+                                                               : spent + delay > settings_.patience;
     if (outOfPatience) {
       reply.outcome = PageOutcome::GaveUp;
       return reply;

@@ -10,6 +10,7 @@
 #include "harvest/catalog.h"
 #include "harvest/my_thread.h"
 #include "harvest_fakes.h"
+#include "harvest_run.h"
 #include "selections.h"
 #include "standin/dataset_file.h"
 #include "standin/generator.h"
@@ -22,60 +23,11 @@ namespace {
 using standin::Company;
 using standin::Dataset;
 using test::ExpectedSearch;
+using test::Harvest;
 
 constexpr int kSeed = 7;
 
 std::string CategoryText(int index) { return CategoryTexts().at(static_cast<std::size_t>(index)); }
-
-// A stand-in with a data set, and runs of the engine against it.
-class Harvest {
- public:
-  explicit Harvest(Dataset dataset, std::vector<std::string> extraArgs = {})
-      : dataset_(std::move(dataset)), standin_(WithData(dataset_, extraArgs)) {
-    host_.FSaveFileName = (sandbox_.Dir() / "out.csv").string();
-  }
-
-  // Runs to the end; `onStatus` may stop the run.
-  void Run(SelectionSnapshot selection,
-           const std::function<void(TMyThread&, const std::string&)>& onStatus = {}) {
-    HarvestSetup setup;
-    setup.service.host = standin_.Host();
-    setup.service.caFile = standin_.CaFile().string();
-    setup.service.pauseMs = 0;
-    setup.appDir = sandbox_.Dir();
-    setup.retrySchedule = {std::chrono::milliseconds(10)};
-    setup.service.patience = std::chrono::minutes(0);
-    TMyThread run(true, host_, std::move(selection), setup);
-    if (onStatus) host_.onStatus = [&](const std::string& status) { onStatus(run, status); };
-    run.Resume();
-    run.WaitFor();
-    host_.onStatus = nullptr;
-  }
-
-  std::string Csv() const { return ReadWholeFile(host_.FSaveFileName); }
-  std::string Expected(const std::vector<ExpectedSearch>& searches,
-                       std::set<std::string> officePagesWithoutRows = {}) const {
-    return test::ExpectedCsv(dataset_, searches, {standin_.Host(), officePagesWithoutRows});
-  }
-
-  const Dataset& Data() const { return dataset_; }
-  test::StandinProcess& Standin() { return standin_; }
-  test::RecordingHost& Host() { return host_; }
-  const test::Sandbox& Sandbox() const { return sandbox_; }
-
- private:
-  std::vector<std::string> WithData(const Dataset& dataset, std::vector<std::string> args) {
-    const auto file = sandbox_.Dir() / "data.tsv";
-    std::ofstream(file, std::ios::binary) << standin::WriteDatasetText(dataset);
-    args.insert(args.begin(), {"--data", file.string()});
-    return args;
-  }
-
-  test::Sandbox sandbox_;
-  Dataset dataset_;
-  test::StandinProcess standin_;
-  test::RecordingHost host_;
-};
 
 // Listed rows of a search over every prefecture and trade.
 int ListedRows(const Dataset& dataset) {
@@ -112,7 +64,8 @@ TEST(HarvestEndToEnd, AllPrefecturesByOneCategory) {
 }
 
 TEST(HarvestEndToEnd, OnePrefectureByAllCategoriesWithBranchOffices) {
-  Harvest harvest(standin::GenerateDataset(kSeed, 40));
+  // Result pages in the older shape read the same.
+  Harvest harvest(standin::GenerateDataset(kSeed, 40), {"--hit-line", "documented"});
   harvest.Run(test::Prefectures({12}, {}, false, true));
   const std::string expected = harvest.Expected({{13, -1, "", "東京都", "全業種"}});
   EXPECT_EQ(harvest.Csv(), expected);
