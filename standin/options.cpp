@@ -55,9 +55,9 @@ An offline HTTPS stand-in of the construction licence search service, on 127.0.0
                       from the Nth request under /TAKKEN/ on, every such
                       request is reset (the default) or answered 503 for S
                       seconds
-  --hit-line SHAPE    hit-count line of result pages: documented (the
-                      default) or live (count and shown range on one line,
-                      with resultCount, pageCount and dispPage inputs)
+  --hit-line SHAPE    hit-count line of result pages: live (the default:
+                      count and shown range on one line, with resultCount,
+                      pageCount and dispPage inputs) or documented
   --thousands         write counts on result pages with separators (26,906)
   --version           print the version and exit
 The first line on standard output is "listening on 127.0.0.1:PORT".

@@ -33,7 +33,7 @@ struct Options {
   int outageFrom = 0;     // 0: no outage.
   int outageSeconds = 0;
   bool outageReset = true;   // --outage-mode reset; 503 otherwise.
-  bool liveHitLine = false;  // --hit-line live; documented otherwise.
+  bool liveHitLine = true;  // --hit-line documented turns it off.
   bool thousands = false;
   bool help = false;
   bool version = false;

@@ -122,13 +122,14 @@ TEST(StandinLiveResult, NoHitsAndTheDocumentedShapeWithSeparators) {
                       R"(<input type="hidden" id="resultCount" name="resultCount" value="0" />)"),
             lines.end());
 
-  StandinProcess documented({"--companies", std::to_string(kCompanies), "--thousands"});
+  StandinProcess documented(
+      {"--companies", std::to_string(kCompanies), "--thousands", "--hit-line", "documented"});
   const std::string page = StandinClient(documented).Post(kSearch, SearchBody({})).body;
   const int hits = static_cast<int>(ExpectedRows(GenerateDataset(1, kCompanies), {}).size());
   EXPECT_NE(Utf8(page).find(R"(<p style="text-align:right;">検索結果：)" + Counted(hits, true) +
                             "件</p>"),
             std::string::npos);
-  EXPECT_EQ(ReadResultList(page).hitCount, -1) << "the documented reading fails on separators";
+  EXPECT_EQ(ReadResultList(page).hitCount, hits) << "the count is read up to its 件";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "page_reading.h"
 
+#include <algorithm>
+
 #include "sjis.h"
 #include "web/byte_text.h"
 #include "web/html_text.h"
@@ -47,6 +49,13 @@ void ReadAddress(const std::string& line, CompanyRead& read) {
   read.address = Utf8Value(Trim(ToHalfWidthDigits(rest)));
 }
 
+// The hit-count line in either shape: the older "<p s…" line, or the
+// paragraph that names 検索結果.
+bool IsHitLine(const std::string& line, const std::string& trimmed) {
+  return (Bytes(trimmed, 2, 4) == "p s" && Pos(Sj("件"), line) > 0) ||
+         Pos(Sj("検索結果"), line) > 0;
+}
+
 }  // namespace
 
 ResultListRead ReadResultList(const std::string& page) {
@@ -54,11 +63,15 @@ ResultListRead ReadResultList(const std::string& page) {
   const std::vector<std::string> lines = SplitLines(page);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string t = T(lines, i);
-    if (Bytes(t, 2, 4) == "p s" && Pos(Sj("件"), lines[i]) > 0) {
+    if (IsHitLine(lines[i], t)) {
       const std::string s = Trim(StripTags(t));
       const std::size_t colon = Pos(Sj("："), s);
-      if (colon == 0) break;
-      read.hitCount = StrToIntDef(ReplaceAllIgnoreCase(s.substr(colon + 1), Sj("件"), ""), -1);
+      if (colon == 0) continue;  // The page's title names 検索結果 too.
+      // The count runs to the first 件; the live line shows the range after it.
+      std::string count = s.substr(colon + 1);
+      count = count.substr(0, count.find(Sj("件")));
+      count.erase(std::remove(count.begin(), count.end(), ','), count.end());
+      read.hitCount = StrToIntDef(count, -1);
       break;
     }
     if (Bytes(t, 2, 3) == "H2" && Pos("Failure", lines[i]) > 0) {
@@ -189,9 +202,8 @@ bool HasAnyMarker(const std::string& page) {
   const std::vector<std::string> lines = SplitLines(page);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string t = T(lines, i);
-    if ((Bytes(t, 2, 4) == "p s" && Pos(Sj("件"), lines[i]) > 0) ||
-        (Bytes(t, 2, 3) == "H2" && Pos("Failure", lines[i]) > 0) || Bytes(t, 2, 3) == "th" ||
-        Bytes(t, 2, 4) == "tr>" || Pos("re_summ_odd", lines[i]) > 0) {
+    if (IsHitLine(lines[i], t) || (Bytes(t, 2, 3) == "H2" && Pos("Failure", lines[i]) > 0) ||
+        Bytes(t, 2, 3) == "th" || Bytes(t, 2, 4) == "tr>" || Pos("re_summ_odd", lines[i]) > 0) {
       return true;
     }
   }
