@@ -17,6 +17,7 @@
 #include "console_host.h"
 #include "counting_fetcher.h"
 #include "harvest/catalog.h"
+#include "harvest/folders.h"
 #include "harvest/my_thread.h"
 #include "messages.h"
 #include "run_folder.h"
@@ -27,13 +28,8 @@
 namespace orvane::cli {
 namespace {
 
-std::filesystem::path ExecutableDir() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : self.parent_path();
-}
-
-std::filesystem::path AreaDatabasePath() { return ExecutableDir() / "db" / "vux_data.db"; }
+// Beside the program, or where an installation keeps it.
+std::filesystem::path AreaDatabasePath() { return FindFolders(ExecutableFolder()).databaseFile; }
 
 std::filesystem::path TemporaryParent() {
   std::error_code error;
