@@ -144,7 +144,7 @@ bool CsvFile::Create(const std::filesystem::path& path, CsvEncoding encoding) {
     return false;
   }
   const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   regular_ = S_ISREG(st.st_mode);
   start_ = 0;
   if (regular_) {
