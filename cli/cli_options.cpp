@@ -146,7 +146,7 @@ rows_read, hits, lines_written, requests, elapsed_s, left_s）。-q, --quiet で
 
 その他:
   -h, --help                この説明
-  -V, --version             版
+  -V, --version             バージョン
   --                        オプションの終わり
 
 終了コード:
