@@ -1,4 +1,5 @@
 // The run's page fetcher, counting the requests it sends for the progress.
+// Everything else goes to the fetcher that does the work unchanged.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@ class CountingFetcher : public PageFetcher {
   FetchResult GetUrlToFile(const std::string& url, const std::filesystem::path& file) override {
     return Counted(inner->GetUrlToFile(url, file));
   }
+  void ResetSession() override { inner->ResetSession(); }
 
   // Requests sent so far, retries included.
   long Requests() const { return requests_; }

@@ -142,8 +142,11 @@ int Harvest(const CliOptions& options, Language lang) {
 
   TMyThread run(true, host, build.selection, setup);
   runner = &run;
-  fetcher->inner =
-      std::make_shared<CurlPageFetcher>(setup.service, &run.StopRequest(), setup.fetchPolicy);
+  // As the run would make it: every attempt goes through the run's own
+  // retry schedule, so the fetcher keeps none of its own.
+  FetchPolicy policy = setup.fetchPolicy;
+  policy.retryDelays.clear();
+  fetcher->inner = std::make_shared<CurlPageFetcher>(setup.service, &run.StopRequest(), policy);
 
   std::atomic<bool> done{false};
   std::atomic<bool> stopped{false};
