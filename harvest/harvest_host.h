@@ -38,6 +38,9 @@ class HarvestHost {
   // The cause of a failure in a few words (code page 932): libcurl's text,
   // the status, the page that came instead, or the file that failed.
   std::string FFailureDetail;
+  // Whole-country searches whose hit count differed from the sum of their
+  // prefectures' counts (code page 932, a line each); not an error.
+  std::string FCountCheck;
   // Company lines written, and the hits the searches reported.
   int FLinesWritten = 0;
   int FHitsTotal = 0;

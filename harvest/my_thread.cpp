@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "harvest/catalog.h"
 #include "harvest/search_query.h"
 #include "web/byte_text.h"
 #include "web/cp932.h"
@@ -90,6 +91,7 @@ void TMyThread::Execute() {
     host_.FHarvestResult = kIncomplete;
     host_.FFailureDetail = leftOut_;
   }
+  host_.FCountCheck = CountCheckNote;
   host_.FLinesWritten = linesWritten_;
   host_.FHitsTotal = static_cast<int>(std::min<long long>(hitsTotal_, INT32_MAX));
   host_.FThreadRunning = false;
@@ -133,23 +135,33 @@ void TMyThread::RunSearches() {
     return;
   }
 
+  // Searches without an area condition run prefecture by prefecture, and
+  // the progress counts those searches.
+  const int split = cityMode ? 1 : kPrefectureCount;
   if (allAreas && allCategories) {
-    ProgressTotal = 1;
+    ProgressTotal = split;
     SyncInitProgress();
     CurrentAreaLabel = wholeAreaLabel;
     CurrentCategoryLabel = kAllCategories;
-    SyncStepProgress();
-    ReadResultList(MakeSearchQuery(cityMode ? combo : -1, -1, ""));
+    if (cityMode) {
+      SyncStepProgress();
+      ReadResultList(MakeSearchQuery(combo, -1, ""));
+    } else {
+      ReadWholeCountry(-1);
+    }
   } else if (allAreas) {
-    ProgressTotal = tickedCategories;
+    ProgressTotal = tickedCategories * split;
     SyncInitProgress();
     CurrentAreaLabel = wholeAreaLabel;
     for (int c = 0; c < categoryCount; ++c) {
       if (categories[c].ticked) {
-        SyncStepProgress();
-        const std::string query = MakeSearchQuery(cityMode ? combo : -1, c, "");
         CurrentCategoryLabel = categories[c].text;
-        ReadResultList(query);
+        if (cityMode) {
+          SyncStepProgress();
+          ReadResultList(MakeSearchQuery(combo, c, ""));
+        } else {
+          ReadWholeCountry(c);
+        }
       }
       if (StopTest()) break;
     }
@@ -196,10 +208,58 @@ std::string TMyThread::MakeSearchQuery(int areaCode, int categoryIndex,
   return orvane::MakeSearchQuery(areaCode, categoryIndex, keyword, DispCount);
 }
 
+void TMyThread::ReadWholeCountry(int categoryIndex) {
+  long long prefectureHits = 0;
+  for (int prefecture = 1; prefecture <= kPrefectureCount; ++prefecture) {
+    SyncStepProgress();
+    const auto& areas = selection_.areas;
+    CurrentPrefecture = prefecture <= static_cast<int>(areas.size())
+                            ? areas[static_cast<std::size_t>(prefecture - 1)].text
+                            : IntToStr(prefecture);
+    quietWhenEmpty_ = true;
+    ReadResultList(MakeSearchQuery(prefecture, categoryIndex, ""));
+    quietWhenEmpty_ = false;
+    prefectureHits += HitCount;
+    if (StopTest()) break;
+  }
+  CurrentPrefecture.clear();
+  if (StopTest()) return;
+
+  // The counts move while a run takes days, so a difference is told, not
+  // treated as an error.
+  const int wholeCountry = WholeCountryHits(categoryIndex);
+  if (wholeCountry >= 0 && wholeCountry != prefectureHits) {
+    CountCheckNote +=
+        CurrentAreaLabel + " : " + CurrentCategoryLabel + ": " + Cp932Literal("全国の該当件数 ") +
+        GroupThousands(wholeCountry) + Cp932Literal("件、都道府県別の合計 ") +
+        GroupThousands(static_cast<int>(std::min<long long>(prefectureHits, INT32_MAX))) +
+        Cp932Literal("件") + "\n";
+  }
+}
+
+int TMyThread::WholeCountryHits(int categoryIndex) {
+  const std::string body = MakeResultPageBody(MakeSearchQuery(-1, categoryIndex, ""), 1);
+  const PageReply reply =
+      requester_.Request([&] { return PostToTempFile(body); }, PageKind::ResultList);
+  if (statusShowsWait_) {
+    statusShowsWait_ = false;
+    SyncShowStatus();
+  }
+  if (reply.outcome != PageOutcome::Page) return -1;
+  return ScanHitCount(reply.lines).hitCount;
+}
+
+std::string TMyThread::SearchLabel() const {
+  const std::string area = CurrentPrefecture.empty() ? CurrentAreaLabel
+                                                     : CurrentAreaLabel + Cp932Literal("（") +
+                                                           CurrentPrefecture + Cp932Literal("）");
+  return area + " : " + CurrentCategoryLabel;
+}
+
 std::string TMyThread::StatusText() const {
   static const std::string kCount = Cp932Literal("件");
-  return CurrentAreaLabel + " : " + CurrentCategoryLabel + " - " + IntToStr(DoneCount) + "/" +
-         IntToStr(HitCount) + kCount;
+  return SearchLabel() + " - " + GroupThousands(DoneCount) + "/" + GroupThousands(HitCount) +
+         kCount;
 }
 
 std::string TMyThread::WaitingText(int retry, std::chrono::seconds wait) {

@@ -53,9 +53,17 @@ class TMyThread : public TThread {
   int DoneCount = 0;
   std::string CurrentAreaLabel;
   std::string CurrentCategoryLabel;
+  // The prefecture a whole-country search is reading, for the status line
+  // only; empty otherwise.
+  std::string CurrentPrefecture;
+  // Whole-country searches whose count differed from the sum of their
+  // prefectures' counts, for the end of the run (code page 932).
+  std::string CountCheckNote;
 
   // The status line: "area : category - done/hits件" (code page 932).
   std::string StatusText() const;
+  // "area : category", the area with the prefecture being read.
+  std::string SearchLabel() const;
   // The status line while a page is waited for (code page 932).
   static std::string WaitingText(int retry, std::chrono::seconds wait);
 
@@ -73,6 +81,11 @@ class TMyThread : public TThread {
   bool StopTest() const;
   std::string MakeSearchQuery(int areaCode, int categoryIndex, std::string_view keyword) const;
   void ReadResultList(const std::string& query);
+  // A search with no area condition, as the 47 prefecture searches in
+  // prefecture order: the service cannot page through the whole country.
+  void ReadWholeCountry(int categoryIndex);
+  // The whole country's hit count from its first page alone, or -1.
+  int WholeCountryHits(int categoryIndex);
   void ReadCompany(std::string licenceNo, std::string officeName, std::string authority);
   void WriteCompanyLine(const CompanyRecord& record);
   // The office page of a branch: a GET, or where the service wants it, a
@@ -119,6 +132,7 @@ class TMyThread : public TThread {
   int linesWritten_ = 0;
   bool officeByPost_ = false;  // The service gives office pages to a POST only.
   bool statusShowsWait_ = false;
+  bool quietWhenEmpty_ = false;  // A search with no hits sends no status.
 };
 
 }  // namespace orvane

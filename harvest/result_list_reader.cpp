@@ -44,8 +44,7 @@ void TMyThread::ReadResultList(const std::string& query) {
     const std::string body = MakeResultPageBody(query, page);
     const PageReply reply =
         requester_.Request([&] { return PostToTempFile(body); }, PageKind::ResultList, accept);
-    if (!TakeReply(reply,
-                   CurrentAreaLabel + " : " + CurrentCategoryLabel + " page " + IntToStr(page))) {
+    if (!TakeReply(reply, SearchLabel() + " page " + IntToStr(page))) {
       if (page == 1) SyncShowStatus();
       return;
     }
@@ -56,7 +55,7 @@ void TMyThread::ReadResultList(const std::string& query) {
       HitCount = std::max(hits.hitCount, 0);
       hitsTotal_ += HitCount;
       if (HitCount <= 0) {
-        SyncShowStatus();
+        if (!quietWhenEmpty_) SyncShowStatus();
         return;
       }
     }
@@ -76,8 +75,8 @@ void TMyThread::ReadResultList(const std::string& query) {
     // pages ran out before its hits did is incomplete.
     const long long pages = (static_cast<long long>(HitCount) + DispCount - 1) / DispCount;
     if (page >= pages) {
-      NoteLeftOut(CurrentAreaLabel + " : " + CurrentCategoryLabel + ": " + IntToStr(DoneCount) +
-                  " of " + IntToStr(HitCount) + " rows listed");
+      NoteLeftOut(SearchLabel() + ": " + IntToStr(DoneCount) + " of " + IntToStr(HitCount) +
+                  " rows listed");
       return;
     }
     previousKeys = RowKeys(scan.rows);

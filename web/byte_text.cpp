@@ -162,3 +162,19 @@ std::string PercentEncode(std::string_view text, std::string_view kept, bool spa
 std::string FormEncode(std::string_view text) { return PercentEncode(text, "!$'()*-.@_", true); }
 
 }  // namespace orvane
+
+namespace orvane {
+
+std::string GroupThousands(long long value) {
+  const bool negative = value < 0;
+  std::string digits = std::to_string(value);
+  if (negative) digits.erase(0, 1);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return negative ? "-" + grouped : grouped;
+}
+
+}  // namespace orvane

@@ -59,6 +59,8 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view pattern
 // or "0X", and nothing else. Decimal values must fit 32 signed bits;
 // hexadecimal ones may use all 32 bits. Anything else gives `fallback`.
 std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback);
+// A whole number with a comma between each group of three digits: 3,456.
+std::string GroupThousands(long long value);
 
 // Decimal digits with a leading "-" when negative.
 std::string IntToStr(std::int64_t value);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "harvest/catalog.h"
 #include "harvest/company_record.h"
 #include "web/cp932.h"
 
@@ -106,6 +107,17 @@ std::vector<std::string> ExpectedLines(const standin::Dataset& dataset,
                                        const ExpectedSearch& search,
                                        const ExpectedOptions& options) {
   std::vector<std::string> lines;
+  // The whole country is read prefecture by prefecture, under its own
+  // labels.
+  if (search.prefecture == 0) {
+    for (int prefecture = 1; prefecture <= kPrefectureCount; ++prefecture) {
+      ExpectedSearch one = search;
+      one.prefecture = prefecture;
+      const auto part = ExpectedLines(dataset, one, options);
+      lines.insert(lines.end(), part.begin(), part.end());
+    }
+    return lines;
+  }
   for (const Company& company : dataset.companies) {
     for (std::size_t o = 0; o < company.offices.size(); ++o) {
       if (!Listed(company, company.offices[o], search)) continue;

@@ -40,21 +40,24 @@ int BranchRows(const Dataset& dataset) {
   return ListedRows(dataset) - static_cast<int>(dataset.companies.size());
 }
 
-TEST(HarvestEndToEnd, AllPrefecturesByOneCategory) {
-  Harvest harvest(standin::GenerateDataset(kSeed, 40));
-  // The trade most companies hold, so the search lists plenty.
+// The category most companies hold, so that its search lists plenty.
+int MostHeldCategory(const Dataset& dataset) {
   std::map<int, int> holders;
-  for (const Company& c : harvest.Data().companies) {
+  for (const Company& c : dataset.companies) {
     for (int t = 0; t < standin::kTradeCount; ++t) {
       if (c.permits[static_cast<std::size_t>(t)] != standin::Permit::None) {
         ++holders[2 * t + static_cast<int>(c.permits[static_cast<std::size_t>(t)]) - 1];
       }
     }
   }
-  const int category =
-      std::max_element(holders.begin(), holders.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-      })->first;
+  return std::max_element(holders.begin(), holders.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+TEST(HarvestEndToEnd, AllPrefecturesByOneCategory) {
+  Harvest harvest(standin::GenerateDataset(kSeed, 40));
+  const int category = MostHeldCategory(harvest.Data());
   harvest.Run(test::Prefectures({}, {category}, true));
   const std::string expected =
       harvest.Expected({{0, category, "", "全都道府県", CategoryText(category)}});
@@ -73,19 +76,49 @@ TEST(HarvestEndToEnd, OnePrefectureByAllCategoriesWithBranchOffices) {
   EXPECT_NE(expected.find(test::Sj("ksEigyo.do")), std::string::npos);
 }
 
+// Result pages of one prefecture's search over every trade.
+int ResultPages(const Dataset& dataset, int prefecture) {
+  int rows = 0;
+  for (const Company& c : dataset.companies) {
+    for (const auto& office : c.offices) rows += office.prefecture == prefecture ? 1 : 0;
+  }
+  return std::max(1, (rows + 49) / 50);
+}
+
 TEST(HarvestEndToEnd, EveryPageOfALongListAndExactlyTheNeededRequests) {
-  Harvest harvest(standin::GenerateDataset(kSeed, 70));
+  // The whole country's deep pages time out, as on the public service: the
+  // run reads it prefecture by prefecture and asks for its first page once,
+  // for the count.
+  Harvest harvest(standin::GenerateDataset(kSeed, 140), {"--deep-page-limit", "2"});
   harvest.Run(test::Prefectures({}, {}, true, true));
   EXPECT_EQ(harvest.Csv(), harvest.Expected({{0, -1, "", "全都道府県", "全業種"}}));
+  EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten);
+  EXPECT_EQ(harvest.Host().FCountCheck, "");
 
   const int rows = ListedRows(harvest.Data());
-  ASSERT_GT(rows, 100);
+  ASSERT_GT(rows, 150);  // The whole country has more than two pages.
+  int searchPages = 1;
+  for (int prefecture = 1; prefecture <= 47; ++prefecture) {
+    searchPages += ResultPages(harvest.Data(), prefecture);
+  }
   const auto stats = harvest.Standin().Stats();
-  EXPECT_EQ(stats.Requests("form"), 1);                   // The warm-up.
-  EXPECT_EQ(stats.Requests("search"), (rows + 49) / 50);  // One per result page.
-  EXPECT_EQ(stats.Requests("detail"), rows);              // One per listed row.
+  EXPECT_EQ(stats.deepPageRefusals, 0);
+  EXPECT_EQ(stats.Requests("form"), 1);  // The warm-up.
+  EXPECT_EQ(stats.Requests("search"), searchPages);
+  EXPECT_EQ(stats.Requests("detail"), rows);  // One per listed row.
   EXPECT_EQ(stats.Requests("office"), BranchRows(harvest.Data()));
-  EXPECT_EQ(stats.requestsTotal, 1 + (rows + 49) / 50 + rows + BranchRows(harvest.Data()));
+  EXPECT_EQ(stats.requestsTotal, 1 + searchPages + rows + BranchRows(harvest.Data()));
+}
+
+TEST(HarvestEndToEnd, AllPrefecturesByOneCategoryPastTheDeepPageLimit) {
+  Harvest harvest(standin::GenerateDataset(kSeed, 1000), {"--deep-page-limit", "1"});
+  const int category = MostHeldCategory(harvest.Data());
+  harvest.Run(test::Prefectures({}, {category}, true));
+  const std::string expected =
+      harvest.Expected({{0, category, "", "全都道府県", CategoryText(category)}});
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 51);
+  EXPECT_EQ(harvest.Csv(), expected);
+  EXPECT_EQ(harvest.Standin().Stats().deepPageRefusals, 0);
 }
 
 TEST(HarvestEndToEnd, CityModeSearchesTheTickedCitiesAndFiltersByAddress) {

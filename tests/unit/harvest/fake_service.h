@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,15 @@ class FakeService {
   std::map<std::string, std::string> detailPages;  // By licence number.
   std::map<std::string, std::string> officePages;
   std::map<std::string, FetchOutcome> failingGets;  // By address.
+  // The prefecture codes (kenCode, "" for none) whose searches list the
+  // rows; empty: every search lists them.
+  std::set<std::string> listedIn;
 
   FakeResponse operator()(const FakeRequest& request) const {
     FakeResponse response;
     if (request.post) {
-      response.body = Sj(ResultPage(PageOf(request.target)));
+      const bool listed = listedIn.empty() || listedIn.count(KenCodeOf(request.target)) > 0;
+      response.body = Sj(ResultPage(PageOf(request.target), listed));
       return response;
     }
     const auto failing = failingGets.find(request.target);
@@ -68,17 +73,23 @@ class FakeService {
   }
 
  private:
+  static std::string KenCodeOf(const std::string& body) {
+    const std::size_t at = body.find("&kenCode=");
+    if (at == std::string::npos) return "";
+    return body.substr(at + 9, body.find('&', at + 1) - at - 9);
+  }
+
   static int PageOf(const std::string& body) {
     const std::size_t at = body.find("&dispPage=");
     return StrToIntDef(body.substr(at + 10, body.find('&', at + 1) - at - 10), 1);
   }
 
-  std::string ResultPage(int page) const {
-    const int hits = reportedHits >= 0 ? reportedHits : static_cast<int>(rows.size());
+  std::string ResultPage(int page, bool listed) const {
+    const int hits = !listed ? 0 : reportedHits >= 0 ? reportedHits : static_cast<int>(rows.size());
     std::string html = "<html>\n<p style=\"a\">検索結果：" + std::to_string(hits) + "件</p>\n";
     html += "<table>\n<tr>\n<th>No</th>\n</tr>\n";
     const std::size_t first = static_cast<std::size_t>((page - 1) * pageSize);
-    for (std::size_t i = first; i < rows.size() && i < first + pageSize; ++i) {
+    for (std::size_t i = first; listed && i < rows.size() && i < first + pageSize; ++i) {
       html += ResultRowHtml(rows[i]);
     }
     return html + "</table>\n</html>\n";

@@ -28,6 +28,8 @@ TEST(ReadCompany, ABranchOfficeTakesItsOwnAddressPhoneAndPermits) {
       test::FakeService::DetailPage("本社株式会社", "東京都港区１");
   run.service.officePages["27000001"] =
       OfficePage("大阪支店", "〒５３０－０００１<br />大阪府大阪市北区１－２", "06-1234-5678", "2");
+  // Every prefecture is searched on its own; Osaka's search lists both.
+  run.service.listedIn = {"", "27"};
   run.Execute(test::Prefectures({}, {0}, true));
 
   const auto lines = run.Lines();

@@ -63,14 +63,6 @@ struct PlanCase {
 TEST(RunPlan, SearchesAndLabelsFollowTheSelection) {
   const std::vector<std::string> tokyoCities = {"千代田区", "中央区", "港区"};
   const PlanCase cases[] = {
-      {"all areas, all categories",
-       test::Prefectures({}, {}, true, true),
-       {{-1, -1, ""}},
-       {"全都道府県 : 全業種 - 0/0件"}},
-      {"all areas, one category",
-       test::Prefectures({}, {3}, true),
-       {{-1, 3, ""}},
-       {"全都道府県 : （特定）建築工事業 - 0/0件"}},
       {"one area, all categories",
        test::Prefectures({12}, {}, false, true),
        {{13, -1, ""}},
@@ -118,6 +110,63 @@ TEST(RunPlan, SearchesAndLabelsFollowTheSelection) {
     EXPECT_EQ(run.fetcher->Requests().front().target,
               "https://standin.invalid/TAKKEN/kensetuKensaku.do?outPutKbn=1");
   }
+}
+
+TEST(RunPlan, SearchesWithoutAnAreaRunPrefectureByPrefecture) {
+  struct Case {
+    std::string name;
+    SelectionSnapshot selection;
+    std::vector<int> categories;
+  };
+  const Case cases[] = {
+      {"all areas, all categories", test::Prefectures({}, {}, true, true), {-1}},
+      {"all areas, one category", test::Prefectures({}, {3}, true), {3}},
+      {"all areas, two categories", test::Prefectures({}, {1, 3}, true), {1, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanRun run;
+    run.Execute(c.selection);
+    std::vector<std::string> expectedPosts;
+    std::vector<std::string> expectedEvents = {"init " + std::to_string(47 * c.categories.size())};
+    for (const int category : c.categories) {
+      for (int prefecture = 1; prefecture <= 47; ++prefecture) {
+        expectedPosts.push_back(
+            MakeResultPageBody(MakeSearchQuery(prefecture, category, "", kPageSize), 1));
+        expectedEvents.push_back("step");  // A prefecture without hits sends no status.
+      }
+      // The whole country's first page, for its count alone.
+      expectedPosts.push_back(MakeResultPageBody(MakeSearchQuery(-1, category, "", kPageSize), 1));
+    }
+    expectedEvents.push_back("finish");
+    EXPECT_THAT(run.fetcher->Posts(), ElementsAreArray(expectedPosts));
+    EXPECT_THAT(run.host.Events(), ElementsAreArray(expectedEvents));
+    EXPECT_EQ(run.host.FCountCheck, "");
+  }
+}
+
+TEST(RunPlan, TheStatusNamesThePrefectureAndACountThatMovedIsTold) {
+  // The whole country lists 1,240 rows while its prefectures list none: the
+  // counts moved between the searches.
+  PlanRun run([](const test::FakeRequest& request) {
+    FakeResponse response = NoHits();
+    if (request.post && request.target.find("&kenCode=") == std::string::npos) {
+      response.body = Sj("<p>検索結果：1,240件<br />1件目～50件目までを表示</p>\n</html>");
+    }
+    return response;
+  });
+  auto thread = run.Make(test::Prefectures({}, {}, true, true));
+  thread->RunForTest();
+  EXPECT_EQ(test::Utf8(run.host.FCountCheck),
+            "全都道府県 : 全業種: 全国の該当件数 1,240件、都道府県別の合計 0件\n");
+  EXPECT_EQ(run.host.FHarvestResult, kNothingWritten);  // Not an error.
+
+  thread->CurrentAreaLabel = Sj("全都道府県");
+  thread->CurrentPrefecture = Sj("大阪府");
+  thread->CurrentCategoryLabel = Sj("全業種");
+  thread->DoneCount = 120;
+  thread->HitCount = 3456;
+  EXPECT_EQ(test::Utf8(thread->StatusText()), "全都道府県（大阪府） : 全業種 - 120/3,456件");
 }
 
 TEST(RunPlan, AStopRequestEndsThePlanAfterTheSearchInHand) {
