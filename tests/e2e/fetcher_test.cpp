@@ -157,6 +157,32 @@ TEST_F(FetcherTest, FollowsRedirectsAndChecksCertificates) {
   EXPECT_FALSE(std::filesystem::exists(file_));
 }
 
+TEST_F(FetcherTest, ATransferThatStallsOrDragsOnIsAbandoned) {
+  struct Row {
+    const char* name;
+    std::chrono::seconds stall, total;
+  };
+  // The body stops for 4 s before its first byte.
+  const Row rows[] = {{"no byte for longer than the stall limit", std::chrono::seconds(1),
+                       std::chrono::seconds(60)},
+                      {"longer than the limit of a whole transfer", std::chrono::seconds(60),
+                       std::chrono::seconds(2)}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FetchPolicy policy;
+    policy.retryDelays.clear();
+    policy.stallTimeout = row.stall;
+    policy.totalTimeout = row.total;
+    CurlPageFetcher fetcher(settings_, nullptr, policy);
+    const auto started = std::chrono::steady_clock::now();
+    const FetchResult result =
+        fetcher.GetUrlToFile(Url("/__echo?size=100&stall_at=0&stall_ms=4000"), file_);
+    EXPECT_EQ(result.outcome, FetchOutcome::Failed);
+    EXPECT_EQ(result.failure, FetchFailure::Connection);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3900));
+  }
+}
+
 class FaultyFetcherTest : public FetcherTest {
  protected:
   FaultyFetcherTest()
