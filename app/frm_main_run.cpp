@@ -39,6 +39,20 @@ constexpr unsigned kAskNo = kAskYes | mb::kDefaultButton2;                      
 
 bool AnyTicked(const QListWidget& list) { return check_list::FirstTicked(list) >= 0; }
 
+// 1234567 -> "1,234,567".
+QString WithThousandsSeparators(int value) {
+  QString text = QString::number(value);
+  const qsizetype firstDigit = value < 0 ? 1 : 0;
+  for (qsizetype at = text.size() - 3; at > firstDigit; at -= 3) text.insert(at, u',');
+  return text;
+}
+
+// The worker's account of a failure, on a line of its own after `text`.
+QString WithDetail(const QString& text, const std::string& cp932Detail) {
+  if (cp932Detail.empty()) return text;
+  return text + u'\n' + QString::fromStdString(Cp932ToUtf8(cp932Detail).text);
+}
+
 }  // namespace
 
 void TFrmMain::btnActionClick() {
@@ -106,6 +120,9 @@ void TFrmMain::StartWorker() {
   // begun: a Cancel or a close in between must not read the flags of the
   // last run.
   FHarvestResult = kNothingWritten;
+  FFailureDetail.clear();
+  FLinesWritten = 0;
+  FHitsTotal = 0;
   FThreadRunning = true;
   auto* worker = new TMyThread(true, *this, TakeSelection(), std::move(setup));
   FThread = worker;
@@ -151,6 +168,12 @@ int TFrmMain::FinalRunState() const {
       return run_state::kCsvCreateFailure;
     case kCsvWriteFailed:
       return run_state::kCsvWriteFailure;
+    case kTempFileFailed:
+      return run_state::kTempFileFailure;
+    case kIncomplete:
+      return run_state::kIncompleteRun;
+    case kHumanCheck:
+      return run_state::kHumanCheckStop;
     default:
       return run_state::kUnexpectedFailure;
   }
@@ -185,8 +208,9 @@ void TFrmMain::ShowRunEndMessage(unsigned code) {
                  QStringLiteral(u"検索終了"), kInfoOnTop);
       break;
     case run_state::kServiceFailure:
-      MessageBox(QStringLiteral(u"サイトへのアクセスができませんでした。\r\n"
-                                u"しばらく時間を置いてから再度実行してください。"),
+      MessageBox(WithDetail(QStringLiteral(u"サイトへのアクセスができませんでした。\r\n"
+                                           u"しばらく時間を置いてから再度実行してください。"),
+                            FFailureDetail),
                  kError, kInfoOnTop);
       break;
     case run_state::kCsvCreateFailure:
@@ -205,6 +229,24 @@ void TFrmMain::ShowRunEndMessage(unsigned code) {
     case run_state::kUnexpectedFailure:
       MessageBox(QStringLiteral(u"予期しないエラーのため、取得処理を中止しました。\n"
                                 u"それまでに取得した業者情報はファイルに残っています。"),
+                 kError, kInfoOnTop);
+      break;
+    case run_state::kTempFileFailure:
+      MessageBox(WithDetail(QStringLiteral(u"一時ファイルを書き込めませんでした。"
+                                           u"空き容量と書き込み権限を確認してください。"),
+                            FFailureDetail),
+                 kError, kInfoOnTop);
+      break;
+    case run_state::kIncompleteRun:
+      MessageBox(
+          QStringLiteral(u"一部の業者情報を取得できませんでした（取得 %1件／該当 %2件）。"
+                         u"ログを確認してください。")
+              .arg(WithThousandsSeparators(FLinesWritten), WithThousandsSeparators(FHitsTotal)),
+          kError, kInfoOnTop);
+      break;
+    case run_state::kHumanCheckStop:
+      MessageBox(QStringLiteral(u"サービスから確認画面が返されたため、取得処理を中止しました。"
+                                u"時間を置いてから再度実行してください。"),
                  kError, kInfoOnTop);
       break;
     default:  // Cancelled: no message.

@@ -18,5 +18,11 @@ inline constexpr int kServiceFailure = 9;
 inline constexpr int kCsvCreateFailure = 10;
 inline constexpr int kCsvWriteFailure = 11;
 inline constexpr int kUnexpectedFailure = 12;
+// The temporary response file could not be written.
+inline constexpr int kTempFileFailure = 13;
+// The searches ran to their end, but some companies were left out.
+inline constexpr int kIncompleteRun = 14;
+// The service put a human check in place of its pages; the run stopped.
+inline constexpr int kHumanCheckStop = 15;
 
 }  // namespace orvane::run_state

@@ -30,9 +30,10 @@ void RunEndTest::CancelActsByRunState_data() {
   QTest::addColumn<int>("runState");
   QTest::addColumn<bool>("threadRunning");
   QTest::addColumn<int>("harvestResult");
+  QTest::addColumn<QString>("failureDetail");  // The worker's account of a failure.
   QTest::addColumn<int>("answer");
   QTest::addColumn<int>("runStateAfter");
-  QTest::addColumn<QString>("message");  // Its beginning; empty: none.
+  QTest::addColumn<QString>("message");  // Empty: none.
   QTest::addColumn<QString>("caption");
   QTest::addColumn<unsigned>("flags");
   QTest::addColumn<int>("after");
@@ -40,62 +41,96 @@ void RunEndTest::CancelActsByRunState_data() {
   const QString ask = QStringLiteral(u"取得処理を中断します。\nよろしいですか？");
   const QString askCaption = QStringLiteral(u"中断確認");
   const QString error = QStringLiteral("Error");
+  const QString serviceFailure = QStringLiteral(
+      u"サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。");
+  const QString certificate = QStringLiteral(u"SSL証明書を確認できませんでした (60)");
+  const QString tempFileFull = QStringLiteral(u"/ｄ/db/tmp.dat: No space left on device");
   using namespace run_state;
 
   QTest::newRow("running, Cancel answered No")
-      << kStarted << true << 0 << mb::kIdNo << kStarted << ask << askCaption << 0x40024u
-      << int(After::Running);
+      << kStarted << true << 0 << QString() << mb::kIdNo << kStarted << ask << askCaption
+      << 0x40024u << int(After::Running);
   QTest::newRow("running, Cancel answered Yes")
-      << kStarted << true << 0 << mb::kIdYes << kCancelled << ask << askCaption << 0x40024u
-      << int(After::Running);
+      << kStarted << true << 0 << QString() << mb::kIdYes << kCancelled << ask << askCaption
+      << 0x40024u << int(After::Running);
   QTest::newRow("finished, nothing written")
-      << kStarted << false << 0 << kNoAnswer << kNothingFound
+      << kStarted << false << 0 << QString() << kNoAnswer << kNothingFound
       << QStringLiteral(u"該当する業者情報は見つかりませんでした。") << QStringLiteral(u"検索終了")
       << 0x40040u << int(After::Idle);
   QTest::newRow("finished, companies written")
-      << kStarted << false << 1 << kNoAnswer << kStarted
+      << kStarted << false << 1 << QString() << kNoAnswer << kStarted
       << QStringLiteral(u"業者情報の取得が完了しました。\n保存したファイルを開きますか？")
       << QStringLiteral(u"処理確認") << 0x40124u << int(After::Idle);
   QTest::newRow("finished by the service's failure")
-      << kStarted << false << 2 << kNoAnswer << kServiceFailure
-      << QStringLiteral(u"サイトへのアクセスができませんでした。\r\n") << error << 0x40040u
-      << int(After::Idle);
+      << kStarted << false << 2 << QString() << kNoAnswer << kServiceFailure << serviceFailure
+      << error << 0x40040u << int(After::Idle);
+  QTest::newRow("finished by the service's failure, with its cause")
+      << kStarted << false << 2 << certificate << kNoAnswer << kServiceFailure
+      << serviceFailure + u'\n' + certificate << error << 0x40040u << int(After::Idle);
   QTest::newRow("finished, the CSV file not created")
-      << kStarted << false << 3 << kNoAnswer << kCsvCreateFailure
-      << QStringLiteral(u"CSVファイルを作成できませんでした。") << error << 0x40040u
-      << int(After::Idle);
+      << kStarted << false << 3 << certificate << kNoAnswer << kCsvCreateFailure
+      << QStringLiteral(
+             u"CSVファイルを作成できませんでした。\n\n"
+             u"保存先のフォルダーと書き込みの権限を確認してください。")
+      << error << 0x40040u << int(After::Idle);
   QTest::newRow("finished, writing the CSV file failed")
-      << kStarted << false << 4 << kNoAnswer << kCsvWriteFailure
-      << QStringLiteral(u"CSVファイルに書き込めなかったため、取得処理を中止しました。") << error
-      << 0x40040u << int(After::Idle);
+      << kStarted << false << 4 << QString() << kNoAnswer << kCsvWriteFailure
+      << QStringLiteral(
+             u"CSVファイルに書き込めなかったため、取得処理を中止しました。\n\n"
+             u"それまでに書き込んだ業者情報はファイルに残っています。"
+             u"ディスクの空き容量を確認してください。")
+      << error << 0x40040u << int(After::Idle);
   QTest::newRow("finished by an unexpected error")
-      << kStarted << false << 5 << kNoAnswer << kUnexpectedFailure
-      << QStringLiteral(u"予期しないエラーのため、取得処理を中止しました。") << error << 0x40040u
-      << int(After::Idle);
+      << kStarted << false << 5 << QString() << kNoAnswer << kUnexpectedFailure
+      << QStringLiteral(
+             u"予期しないエラーのため、取得処理を中止しました。\n"
+             u"それまでに取得した業者情報はファイルに残っています。")
+      << error << 0x40040u << int(After::Idle);
+  QTest::newRow("finished, the temporary file not written")
+      << kStarted << false << 6 << tempFileFull << kNoAnswer << kTempFileFailure
+      << QStringLiteral(
+             u"一時ファイルを書き込めませんでした。"
+             u"空き容量と書き込み権限を確認してください。\n") +
+             tempFileFull
+      << error << 0x40040u << int(After::Idle);
+  // Counts of 1234 lines and 1234567 hits: see CancelActsByRunState.
+  QTest::newRow("finished with companies left out")
+      << kStarted << false << 7 << QString() << kNoAnswer << kIncompleteRun
+      << QStringLiteral(
+             u"一部の業者情報を取得できませんでした（取得 1,234件／該当 1,234,567件）。"
+             u"ログを確認してください。")
+      << error << 0x40040u << int(After::Idle);
+  QTest::newRow("stopped by the service's human check")
+      << kStarted << false << 8 << QString() << kNoAnswer << kHumanCheckStop
+      << QStringLiteral(
+             u"サービスから確認画面が返されたため、取得処理を中止しました。"
+             u"時間を置いてから再度実行してください。")
+      << error << 0x40040u << int(After::Idle);
   QTest::newRow("cancelled, the worker stopped")
-      << kCancelled << false << 1 << kNoAnswer << kCancelled << QString() << QString() << 0u
-      << int(After::Idle);
+      << kCancelled << false << 1 << QString() << kNoAnswer << kCancelled << QString() << QString()
+      << 0u << int(After::Idle);
   QTest::newRow("cancelled, Cancel pressed again")
-      << kCancelled << true << 1 << kNoAnswer << kCancelled << QString() << QString() << 0u
-      << int(After::Idle);
+      << kCancelled << true << 1 << QString() << kNoAnswer << kCancelled << QString() << QString()
+      << 0u << int(After::Idle);
   QTest::newRow("close confirmed, the worker running")
-      << kCloseRequested << true << 1 << kNoAnswer << kCloseStopping << QString() << QString() << 0u
-      << int(After::Running);
+      << kCloseRequested << true << 1 << QString() << kNoAnswer << kCloseStopping << QString()
+      << QString() << 0u << int(After::Running);
   QTest::newRow("close confirmed, the worker stopped")
-      << kCloseRequested << false << 1 << kNoAnswer << kCloseRequested << QString() << QString()
-      << 0u << int(After::Ended);
+      << kCloseRequested << false << 1 << QString() << kNoAnswer << kCloseRequested << QString()
+      << QString() << 0u << int(After::Ended);
   QTest::newRow("closing, the worker stopped")
-      << kCloseStopping << false << 1 << kNoAnswer << kCloseStopping << QString() << QString() << 0u
-      << int(After::Ended);
+      << kCloseStopping << false << 1 << QString() << kNoAnswer << kCloseStopping << QString()
+      << QString() << 0u << int(After::Ended);
   QTest::newRow("closing, Cancel pressed")
-      << kCloseStopping << true << 1 << kNoAnswer << kCloseStopping << QString() << QString() << 0u
-      << int(After::Ended);
+      << kCloseStopping << true << 1 << QString() << kNoAnswer << kCloseStopping << QString()
+      << QString() << 0u << int(After::Ended);
 }
 
 void RunEndTest::CancelActsByRunState() {
   QFETCH(int, runState);
   QFETCH(bool, threadRunning);
   QFETCH(int, harvestResult);
+  QFETCH(QString, failureDetail);
   QFETCH(int, answer);
   QFETCH(int, runStateAfter);
   QFETCH(QString, message);
@@ -110,6 +145,9 @@ void RunEndTest::CancelActsByRunState() {
   form.RunState = runState;
   form.FThreadRunning = threadRunning;
   form.FHarvestResult = harvestResult;
+  form.FFailureDetail = Sj(failureDetail);
+  form.FLinesWritten = 1234;
+  form.FHitsTotal = 1234567;
   if (answer != kNoAnswer) window.messages.answers = {answer};
 
   form.btnCancel->click();
@@ -120,8 +158,7 @@ void RunEndTest::CancelActsByRunState() {
     QVERIFY(window.messages.shown.isEmpty());
   } else {
     QCOMPARE(window.messages.shown.size(), 1);
-    QVERIFY2(window.messages.shown[0].text.startsWith(message),
-             qPrintable(window.messages.shown[0].text));
+    QCOMPARE(window.messages.shown[0].text, message);
     QCOMPARE(window.messages.shown[0].caption, caption);
     QCOMPARE(window.messages.shown[0].flags, flags);
   }
