@@ -14,7 +14,7 @@
 #include "app/area_lists.h"
 #include "app/check_list.h"
 #include "app/w7taskbar.h"
-#include "harvest/my_thread.h"
+#include "harvest/thread.h"
 
 namespace orvane {
 namespace {

@@ -15,6 +15,7 @@
 #include "app/message_box.h"
 #include "app/save_dialog.h"
 #include "app/sleep_inhibitor.h"
+#include "app/worker_factory.h"
 #include "harvest/area_database.h"
 #include "harvest/folders.h"
 #include "harvest/harvest_host.h"
@@ -29,8 +30,6 @@ class QProgressBar;
 class QPushButton;
 
 namespace orvane {
-
-class TMyThread;
 
 class TFrmMain : public QWidget, public HarvestHost {
   Q_OBJECT
@@ -101,6 +100,8 @@ class TFrmMain : public QWidget, public HarvestHost {
   void Terminate();
   // Where a finished CSV file is opened; the seam must outlive the window.
   void SetFileOpener(FileOpenerSeam& opener) { fileOpener_ = &opener; }
+  // Where Start gets its worker; the seam must outlive the window.
+  void SetWorkerFactory(WorkerFactory& factory) { workerFactory_ = &factory; }
 
   const std::filesystem::path& AppDir() const { return appDir_; }
   const ProgramFolders& Folders() const { return folders_; }
@@ -121,7 +122,7 @@ class TFrmMain : public QWidget, public HarvestHost {
   // The worker of the current run; null when none is held. The worker
   // deletes itself after its Finish, so every branch that ends a run
   // clears this first.
-  TMyThread* FThread = nullptr;
+  TThread* FThread = nullptr;
 
  protected:
   bool event(QEvent* e) override;
@@ -137,11 +138,14 @@ class TFrmMain : public QWidget, public HarvestHost {
   static void FollowList(QCheckBox& box, const QListWidget& list);
   static void ApplyBox(const QCheckBox& box, QListWidget& list);
 
-  // btnActionClick's steps: the CSV path chosen and cleared (false: no
-  // run), the running state, and the worker.
+  // btnActionClick's steps: the worker made from the selection and the
+  // settings (throws), the CSV path chosen and cleared (false: no run), the
+  // worker started (false: it could not be), and the running state.
+  std::unique_ptr<TThread> CreateWorker();
   bool ChooseSaveFile();
+  bool StartWorker(std::unique_ptr<TThread> worker);
   void EnterRunningState();
-  void StartWorker();
+  void ReportStartFailure(const QString& reason);
   // The worker's outcome as a RunState code at the end of a run.
   int FinalRunState() const;
   void ShowRunEndMessage(unsigned code);
@@ -178,6 +182,8 @@ class TFrmMain : public QWidget, public HarvestHost {
 
   DesktopFileOpener desktopOpener_;
   FileOpenerSeam* fileOpener_ = &desktopOpener_;
+  HarvestWorkerFactory harvestWorkers_;
+  WorkerFactory* workerFactory_ = &harvestWorkers_;
   QString saveFilePath_;
   int progressStep_ = 1;
   bool busyCursor_ = false;

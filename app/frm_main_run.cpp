@@ -19,13 +19,15 @@
 #include <QPushButton>
 #include <QThread>
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <optional>
 
 #include "app/check_list.h"
 #include "app/csv_target.h"
 #include "app/frm_main.h"
 #include "app/run_state.h"
 #include "app/w7taskbar.h"
-#include "harvest/my_thread.h"
 #include "web/cp932.h"
 
 namespace orvane {
@@ -47,6 +49,18 @@ QString WithThousandsSeparators(int value) {
   return text;
 }
 
+// The message of what `step` threw, or nothing when it ran through.
+std::optional<QString> FailureOf(const std::function<void()>& step) {
+  try {
+    step();
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QString();
+  }
+}
+
 // The worker's account of a failure, on a line of its own after `text`.
 QString WithDetail(const QString& text, const std::string& cp932Detail) {
   if (cp932Detail.empty()) return text;
@@ -66,9 +80,30 @@ void TFrmMain::btnActionClick() {
     MessageBox(QStringLiteral(u"業種は１つ以上を選択してください。"), kError, kInfoOnTop);
     return;
   }
+  // What can fail comes before anything changes, so that a failure leaves
+  // the window as it was: taking the selection (code page conversion),
+  // reading the settings, making the worker, and then starting its thread.
+  std::unique_ptr<TThread> worker;
+  if (const auto failure = FailureOf([&] { worker = CreateWorker(); })) {
+    ReportStartFailure(*failure);
+    return;
+  }
+  const QString lastPath = saveFilePath_;
+  const std::string lastName = FSaveFileName;
   if (!ChooseSaveFile()) return;
+  if (!StartWorker(std::move(worker))) {
+    saveFilePath_ = lastPath;
+    FSaveFileName = lastName;
+    return;
+  }
   EnterRunningState();
-  if (FThread == nullptr) StartWorker();
+}
+
+std::unique_ptr<TThread> TFrmMain::CreateWorker() {
+  HarvestSetup setup;
+  setup.service = ReadServiceSettings();
+  setup.appDir = ResponseFolder();
+  return workerFactory_->Create(*this, TakeSelection(), std::move(setup));
 }
 
 bool TFrmMain::ChooseSaveFile() {
@@ -112,24 +147,34 @@ void TFrmMain::EnterRunningState() {
   lblStatus->repaint();
 }
 
-void TFrmMain::StartWorker() {
-  HarvestSetup setup;
-  setup.service = ReadServiceSettings();
-  setup.appDir = ResponseFolder();
-  // The run counts as active from here, not only once the worker has
-  // begun: a Cancel or a close in between must not read the flags of the
-  // last run.
+bool TFrmMain::StartWorker(std::unique_ptr<TThread> worker) {
+  // The shared flags are set before the thread exists: the worker clears
+  // FThreadRunning at its end, which must come after this. A Cancel or a
+  // close must not read the flags of the last run either.
+  const int lastResult = FHarvestResult;
   FHarvestResult = kNothingWritten;
   FFailureDetail.clear();
   FLinesWritten = 0;
   FHitsTotal = 0;
   FThreadRunning = true;
-  auto* worker = new TMyThread(true, *this, TakeSelection(), std::move(setup));
-  FThread = worker;
+  if (const auto failure = FailureOf([&] { workerFactory_->Start(*worker); })) {
+    FThreadRunning = false;
+    FHarvestResult = lastResult;
+    ReportStartFailure(*failure);
+    return false;
+  }
+  // The worker frees itself from here. Its Finish waits for this thread,
+  // so it cannot come before this handler has returned.
+  FThread = worker.release();
   workerAlive_ = true;
   sleepInhibitor_.Take();
-  worker->FreeOnTerminate = true;
-  worker->Resume();
+  return true;
+}
+
+void TFrmMain::ReportStartFailure(const QString& reason) {
+  QString text = QStringLiteral(u"予期しないエラーのため、取得処理を開始できませんでした。");
+  if (!reason.isEmpty()) text += u'\n' + reason;
+  MessageBox(text, kError, kInfoOnTop);
 }
 
 void TFrmMain::btnCancelClick() {

@@ -39,18 +39,25 @@ TThread::~TThread() {
 
 void TThread::Resume() {
   if (started_) return;
-  started_ = true;
+  // Counted before the thread exists, since it may finish at once, and
+  // taken back when no thread could be made.
   {
     std::lock_guard<std::mutex> lock(g_liveMutex);
     ++g_liveThreads;
   }
-  if (FreeOnTerminate) {
-    // Nobody joins a self-deleting thread; it is accounted for in the live
-    // count until its object is gone.
-    std::thread(&TThread::Run, this).detach();
-  } else {
-    thread_ = std::thread(&TThread::Run, this);
+  try {
+    if (FreeOnTerminate) {
+      // Nobody joins a self-deleting thread; it is accounted for in the
+      // live count until its object is gone.
+      std::thread(&TThread::Run, this).detach();
+    } else {
+      thread_ = std::thread(&TThread::Run, this);
+    }
+  } catch (...) {
+    ThreadFinished();
+    throw;
   }
+  started_ = true;
 }
 
 void TThread::WaitFor() {

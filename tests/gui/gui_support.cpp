@@ -9,8 +9,10 @@
 #include <QListWidget>
 #include <QTextStream>
 #include <QtTest>
+#include <chrono>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 
 #include "web/cp932.h"
 #include "web/text_file.h"
@@ -30,6 +32,84 @@ std::optional<QString> ScriptedFileDialog::GetSaveFileName(QWidget*,
                                                            const SaveDialogOptions& options) {
   asked.append(options);
   return answer;
+}
+
+namespace {
+
+class ScriptedWorker final : public TThread {
+ public:
+  ScriptedWorker(HarvestHost& host, std::shared_ptr<ScriptedWorkers::Control> control, int result,
+                 bool stopsWhenAsked)
+      : TThread(true),
+        host_(host),
+        control_(std::move(control)),
+        result_(result),
+        stopsWhenAsked_(stopsWhenAsked) {
+    SetDispatcher([&host](const std::function<void()>& fn) { host.RunOnHostThread(fn); });
+    FreeOnTerminate = true;
+  }
+
+ protected:
+  void Execute() override {
+    host_.FThreadRunning = true;
+    host_.FHarvestResult = kNothingWritten;
+    bool released = false;
+    {
+      std::unique_lock<std::mutex> lock(control_->mutex);
+      while (!control_->released && !(stopsWhenAsked_ && Terminated())) {
+        control_->changed.wait_for(lock, std::chrono::milliseconds(5));
+      }
+      released = control_->released;
+    }
+    if (released) host_.FHarvestResult = result_;
+    host_.FThreadRunning = false;
+    Synchronize([this] { host_.Finish(); });
+    const std::lock_guard<std::mutex> lock(control_->mutex);
+    --control_->running;
+  }
+
+ private:
+  HarvestHost& host_;
+  const std::shared_ptr<ScriptedWorkers::Control> control_;
+  const int result_;
+  const bool stopsWhenAsked_;
+};
+
+}  // namespace
+
+ScriptedWorkers::~ScriptedWorkers() { Release(); }
+
+std::unique_ptr<TThread> ScriptedWorkers::Create(HarvestHost& host, SelectionSnapshot,
+                                                 HarvestSetup) {
+  if (createThrows) throw std::runtime_error(*createThrows);
+  ++created;
+  return std::make_unique<ScriptedWorker>(host, control_, result, stopsWhenAsked);
+}
+
+void ScriptedWorkers::Start(TThread& worker) {
+  if (startThrows)
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            *startThrows);
+  {
+    const std::lock_guard<std::mutex> lock(control_->mutex);
+    control_->released = false;
+    ++control_->running;
+  }
+  worker.Resume();
+  ++started;
+}
+
+void ScriptedWorkers::Release() {
+  {
+    const std::lock_guard<std::mutex> lock(control_->mutex);
+    control_->released = true;
+  }
+  control_->changed.notify_all();
+}
+
+int ScriptedWorkers::Running() const {
+  const std::lock_guard<std::mutex> lock(control_->mutex);
+  return control_->running;
 }
 
 Sandbox::Sandbox(Database database) {
@@ -83,7 +163,15 @@ Window::Window(const Sandbox& sandbox)
   QCoreApplication::sendPostedEvents(form.get(), TFrmMain::kStartupEvent);
 }
 
-Window::~Window() = default;
+// A worker still held back would keep the window waiting as it goes.
+Window::~Window() { workers.Release(); }
+
+void Window::UseScriptedWorkers() {
+  form->SetWorkerFactory(workers);
+  UserTick(List("lstArea"), 12, true);
+  UserTick(List("lstCtgr"), 2, true);
+  dialog.answer = QString::fromStdString((form->AppDir() / "run.csv").string());
+}
 
 QListWidget& Window::List(const char* name) {
   return *form->findChild<QListWidget*>(QString::fromLatin1(name));

@@ -5,9 +5,11 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "app/frm_main.h"
 #include "app/message_box.h"
 #include "app/save_dialog.h"
+#include "app/worker_factory.h"
 
 class QCheckBox;
 class QComboBox;
@@ -54,6 +57,41 @@ class ScriptedFileDialog final : public FileDialogSeam {
   QList<SaveDialogOptions> asked;
 };
 
+// Workers that run nothing: each holds until released, then ends with
+// `result` as the harvest worker ends (flags first, then Finish on the
+// window's thread). When `stopsWhenAsked`, a stop request ends it at once
+// with nothing written. Create or Start can be made to throw.
+class ScriptedWorkers final : public WorkerFactory {
+ public:
+  ScriptedWorkers() = default;
+  ~ScriptedWorkers() override;
+  std::unique_ptr<TThread> Create(HarvestHost& host, SelectionSnapshot selection,
+                                  HarvestSetup setup) override;
+  void Start(TThread& worker) override;
+
+  int result = kCompaniesWritten;
+  bool stopsWhenAsked = true;
+  std::optional<std::string> createThrows;
+  std::optional<std::string> startThrows;  // As std::system_error.
+
+  // Lets every waiting worker end.
+  void Release();
+  // Workers made, started, and still running (their Finish has not returned).
+  int created = 0;
+  int started = 0;
+  int Running() const;
+
+  struct Control {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int running = 0;
+  };
+
+ private:
+  std::shared_ptr<Control> control_ = std::make_shared<Control>();
+};
+
 // A temporary folder standing for the executable's folder, with a copy of
 // the built area database in its db/.
 class Sandbox {
@@ -87,7 +125,13 @@ struct Window {
   RecordingMessageBox messages;
   ScriptedFileDialog dialog;
   RecordingOpener opener;
+  ScriptedWorkers workers;  // Used once UseScriptedWorkers was called.
   std::unique_ptr<TFrmMain> form;
+
+  // Start gets its workers from `workers`, with areas and categories
+  // ticked and the save dialog answered, so that a click on Start starts
+  // a run.
+  void UseScriptedWorkers();
 
   QListWidget& List(const char* name);
   QCheckBox& Box(const char* name);
