@@ -63,6 +63,7 @@ TFrmMain::~TFrmMain() {
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (workerAlive_) QThread::msleep(2);
   }
+  SetCursorShape(std::nullopt);
   ReleaseTaskbarAPI();
 }
 
@@ -186,15 +187,11 @@ void TFrmMain::FormCloseQuery(bool& CanClose) {
     SaveSettings();
     return;
   }
-  const int answer =
-      MessageBox(QStringLiteral(u"取得処理の実行中ですが終了しますか？"),
-                 QStringLiteral(u"終了確認"), mb::kYesNo | mb::kIconQuestion | mb::kTopmost);
+  const int answer = AskAboutRun(QStringLiteral(u"取得処理の実行中ですが終了しますか？"),
+                                 QStringLiteral(u"終了確認"));
   if (answer == mb::kIdYes) {
     RunState = RunState == 5 ? 6 : 5;
-    // As the button's click, but also when the run ended while the question
-    // was up and the button is disabled by now: the user still asked to
-    // close.
-    btnCancelClick();
+    btnCancelClick();  // As the button's click.
   }
   CanClose = false;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/file_opener.h"
@@ -150,8 +151,16 @@ class TFrmMain : public QWidget, public HarvestHost {
   int FinalRunState() const;
   void ShowRunEndMessage(unsigned code);
   void OfferToOpenFile();
+  // A Yes/No question about the run in progress. A run that ends before
+  // the answer closes the question, and the answer counts as No.
+  int AskAboutRun(const QString& text, const QString& caption);
   // Saves the selection and ends the program, once no worker is left.
   void CloseWhenWorkerStopped();
+  // The wait for the worker before the program ends: the busy cursor and
+  // a status line that says so.
+  void ShowClosing();
+  // The application's cursor: `shape`, or the normal one.
+  void SetCursorShape(std::optional<Qt::CursorShape> shape);
   // Notifications from a worker the window let go of change nothing.
   bool FromHeldWorker() const { return FThread != nullptr && !destroying_; }
 
@@ -186,9 +195,13 @@ class TFrmMain : public QWidget, public HarvestHost {
   WorkerFactory* workerFactory_ = &harvestWorkers_;
   QString saveFilePath_;
   int progressStep_ = 1;
-  bool busyCursor_ = false;
+  bool cursorSet_ = false;
   bool workerAlive_ = false;
   bool closePending_ = false;
+  bool closing_ = false;
+  // Runs that have ended, and Cancel or close questions open now.
+  unsigned runsEnded_ = 0;
+  int openQuestions_ = 0;
   bool destroying_ = false;
   // Keeps the machine from sleeping while a worker runs.
   SleepInhibitor sleepInhibitor_;

@@ -137,10 +137,7 @@ bool TFrmMain::ChooseSaveFile() {
 
 void TFrmMain::EnterRunningState() {
   RunState = run_state::kStarted;
-  if (!busyCursor_) {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    busyCursor_ = true;
-  }
+  SetCursorShape(Qt::BusyCursor);
   SetRunningControls(true);
   prgBar->setValue(0);
   lblStatus->setText(QStringLiteral(u"ページ情報を取得中です。しばらくお待ちください。"));
@@ -180,11 +177,10 @@ void TFrmMain::ReportStartFailure(const QString& reason) {
 void TFrmMain::btnCancelClick() {
   const bool running = FThreadRunning;
   if (RunState == run_state::kStarted && running) {
-    const int answer = MessageBox(QStringLiteral(u"取得処理を中断します。\nよろしいですか？"),
-                                  QStringLiteral(u"中断確認"), kAskYes);
+    const int answer = AskAboutRun(QStringLiteral(u"取得処理を中断します。\nよろしいですか？"),
+                                   QStringLiteral(u"中断確認"));
     if (answer == mb::kIdYes) {
       RunState = run_state::kCancelled;
-      // The run may have ended while the question was open.
       if (FThread != nullptr) FThread->Terminate();
     }
     return;
@@ -192,6 +188,7 @@ void TFrmMain::btnCancelClick() {
   if (RunState == run_state::kCloseRequested && running) {
     if (FThread != nullptr) FThread->Terminate();
     RunState = run_state::kCloseStopping;
+    ShowClosing();
     return;  // The worker's Finish comes back here.
   }
   // The end of the run: the worker has finished, or the user lets go of a
@@ -225,10 +222,10 @@ int TFrmMain::FinalRunState() const {
 }
 
 void TFrmMain::EndRun(unsigned code) {
-  if (busyCursor_) {
-    QApplication::restoreOverrideCursor();
-    busyCursor_ = false;
-  }
+  ++runsEnded_;
+  // A question about the run has no meaning any more.
+  if (openQuestions_ > 0) messageBox_.CloseOpen(this);
+  SetCursorShape(std::nullopt);
   if (code == run_state::kCloseRequested || code == run_state::kCloseStopping) {
     btnCancel->setEnabled(false);
     CloseWhenWorkerStopped();
@@ -314,16 +311,45 @@ void TFrmMain::OfferToOpenFile() {
   }
 }
 
+int TFrmMain::AskAboutRun(const QString& text, const QString& caption) {
+  const unsigned run = runsEnded_;
+  ++openQuestions_;
+  const int answer = MessageBox(text, caption, kAskYes);
+  --openQuestions_;
+  return runsEnded_ == run ? answer : mb::kIdNo;
+}
+
 void TFrmMain::CloseWhenWorkerStopped() {
   // The worker has been told to stop and stops at once; its Finish calls
   // this again. Until then the settings wait and the program goes on.
   if (workerAlive_) {
     closePending_ = true;
+    ShowClosing();
     return;
   }
   closePending_ = false;
+  SetCursorShape(std::nullopt);
   SaveSettings();
   Terminate();
+}
+
+void TFrmMain::ShowClosing() {
+  closing_ = true;
+  SetCursorShape(Qt::WaitCursor);
+  lblStatus->setText(QStringLiteral(u"終了しています…"));
+  lblStatus->repaint();
+}
+
+void TFrmMain::SetCursorShape(std::optional<Qt::CursorShape> shape) {
+  if (!shape) {
+    if (cursorSet_) QApplication::restoreOverrideCursor();
+    cursorSet_ = false;
+  } else if (cursorSet_) {
+    QApplication::changeOverrideCursor(*shape);
+  } else {
+    QApplication::setOverrideCursor(*shape);
+    cursorSet_ = true;
+  }
 }
 
 void TFrmMain::RunOnHostThread(const std::function<void()>& fn) {
@@ -355,7 +381,8 @@ void TFrmMain::StepProgress() {
 }
 
 void TFrmMain::ShowStatus(const std::string& text) {
-  if (!FromHeldWorker()) return;
+  // While closing, the status line says so until the program ends.
+  if (!FromHeldWorker() || closing_) return;
   lblStatus->setText(QString::fromStdString(Cp932ToUtf8(text).text));
   lblStatus->repaint();
 }

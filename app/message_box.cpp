@@ -1,5 +1,6 @@
 #include "message_box.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace orvane {
@@ -49,13 +50,25 @@ int QtMessageBox::Show(QWidget* parent, const QString& text, const QString& capt
                        unsigned flags) {
   QMessageBox box(parent);
   ConfigureMessageBox(box, text, caption, flags);
-  switch (box.exec()) {
+  open_.append(&box);
+  const int pressed = box.exec();
+  open_.removeOne(&box);
+  switch (pressed) {
     case QMessageBox::Yes:
       return mb::kIdYes;
     case QMessageBox::No:
       return mb::kIdNo;
     default:
       return mb::kIdOk;
+  }
+}
+
+void QtMessageBox::CloseOpen(QWidget* parent) {
+  // A copy: a box closed here leaves the list only once its exec returns.
+  const QList<QMessageBox*> open = open_;
+  for (QMessageBox* box : open) {
+    if (box->parentWidget() == parent && box->escapeButton() != nullptr)
+      box->escapeButton()->click();
   }
 }
 

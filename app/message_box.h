@@ -3,6 +3,7 @@
 // through their own MessageBoxSeam instead of a real dialog.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QMessageBox;
@@ -36,12 +37,19 @@ class MessageBoxSeam {
   // mb::kIdYes or mb::kIdNo.
   virtual int Show(QWidget* parent, const QString& text, const QString& caption,
                    unsigned flags) = 0;
+  // Closes the messages still open over `parent` as Escape would: their
+  // Show returns mb::kIdNo or mb::kIdOk.
+  virtual void CloseOpen(QWidget* parent) = 0;
 };
 
 // The real one: a QMessageBox.
 class QtMessageBox final : public MessageBoxSeam {
  public:
   int Show(QWidget* parent, const QString& text, const QString& caption, unsigned flags) override;
+  void CloseOpen(QWidget* parent) override;
+
+ private:
+  QList<QMessageBox*> open_;  // The innermost last.
 };
 
 // Sets up `box` for the flags: the icon, OK or Yes and No, the default

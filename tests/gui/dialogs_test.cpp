@@ -34,6 +34,8 @@ class DialogsTest : public QObject {
   void MessageBoxFollowsTheFlags();
   void EnterPressesTheDefaultButton_data();
   void EnterPressesTheDefaultButton();
+  void ClosingAnOpenMessagePressesEscape_data();
+  void ClosingAnOpenMessagePressesEscape();
   void ExceptionReportEndsInAFullStop_data();
   void ExceptionReportEndsInAFullStop();
   void SaveDialogKeepsItsSettingsAndTheChosenName();
@@ -91,6 +93,22 @@ void DialogsTest::EnterPressesTheDefaultButton() {
   WhenOpen<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
   QtMessageBox seam;
   QCOMPARE(seam.Show(nullptr, QStringLiteral("?"), QStringLiteral("?"), flags), answer);
+}
+
+void DialogsTest::ClosingAnOpenMessagePressesEscape_data() {
+  QTest::addColumn<unsigned>("flags");
+  QTest::addColumn<int>("answer");
+  QTest::newRow("OK") << 0x40040u << mb::kIdOk;
+  QTest::newRow("Yes by default, closed with No") << 0x40024u << mb::kIdNo;
+}
+
+void DialogsTest::ClosingAnOpenMessagePressesEscape() {
+  QFETCH(unsigned, flags);
+  QFETCH(int, answer);
+  QWidget window;
+  QtMessageBox seam;
+  WhenOpen<QMessageBox>([&](QMessageBox&) { seam.CloseOpen(&window); });
+  QCOMPARE(seam.Show(&window, QStringLiteral("?"), QStringLiteral("?"), flags), answer);
 }
 
 void DialogsTest::ExceptionReportEndsInAFullStop_data() {

@@ -37,7 +37,10 @@ struct ShownMessage {
 class RecordingMessageBox final : public MessageBoxSeam {
  public:
   int Show(QWidget* parent, const QString& text, const QString& caption, unsigned flags) override;
+  // Counts the calls; the answers still come from the queue.
+  void CloseOpen(QWidget*) override { ++closeOpenCalls; }
   QList<ShownMessage> shown;
+  int closeOpenCalls = 0;
   QList<int> answers;
   std::function<void(const ShownMessage&)> whileShown;
 };

@@ -64,7 +64,7 @@ class RunCancelTest : public QObject {
   void CloseConfirmedEndsTheProgramOnceTheWorkerStopped();
   void CloseDeclinedLetsTheRunGoOn();
   void CancelAfterConfirmedCloseStillWaitsForTheWorker();
-  void CloseConfirmedAfterTheRunEndedStillEndsTheProgram();
+  void CloseAnsweredAfterTheRunEndedIsIgnored();
 };
 
 void RunCancelTest::CancelAsksFirst_data() {
@@ -145,6 +145,7 @@ void RunCancelTest::SecondCancelLetsGoOfTheStoppingWorker() {
 
   if (thenClose) {
     QVERIFY(!form.close());
+    QCOMPARE(form.lblStatus->text(), QStringLiteral(u"終了しています…"));
     QVERIFY(!form.TerminateRequested());
     QVERIFY(!held.SettingsSaved());
     QTRY_VERIFY_WITH_TIMEOUT(form.TerminateRequested(), 3000);
@@ -156,7 +157,7 @@ void RunCancelTest::SecondCancelLetsGoOfTheStoppingWorker() {
   // The worker's end changed nothing else.
   QVERIFY(!form.WorkerAlive());
   QCOMPARE(run.window->messages.shown.size(), 1);
-  QCOMPARE(form.lblStatus->text(), QString());
+  QCOMPARE(form.lblStatus->text(), thenClose ? QStringLiteral(u"終了しています…") : QString());
   QCOMPARE(form.prgBar->value(), 0);
   QCOMPARE(form.RunState, run_state::kCancelled);
   QVERIFY(held.FileHoldsTheFirstCompanyOnly());
@@ -235,12 +236,13 @@ void RunCancelTest::CancelAfterConfirmedCloseStillWaitsForTheWorker() {
   QVERIFY(held.FileHoldsTheFirstCompanyOnly());
 }
 
-void RunCancelTest::CloseConfirmedAfterTheRunEndedStillEndsTheProgram() {
+void RunCancelTest::CloseAnsweredAfterTheRunEndedIsIgnored() {
   HeldRun held(300);
   StandinWindow& run = held.run;
   QTRY_VERIFY_WITH_TIMEOUT(held.FirstCompanyDone(), 10000);
 
-  // The run comes to its end while the close question is still up.
+  // The run comes to its end while the close question is still up; the
+  // question is closed and a late Yes does nothing.
   run.window->messages.answers = {mb::kIdNo, mb::kIdYes};
   bool endedMeanwhile = false;
   run.window->messages.whileShown = [&](const ShownMessage& shown) {
@@ -251,8 +253,11 @@ void RunCancelTest::CloseConfirmedAfterTheRunEndedStillEndsTheProgram() {
   QVERIFY(!run->close());
   QVERIFY(endedMeanwhile);
   QCOMPARE(Texts(run.window->messages.shown), (QStringList{kCloseQuestion, kDone}));
-  QVERIFY(run->TerminateRequested());
-  QVERIFY(held.SettingsSaved());
+  QCOMPARE(run.window->messages.closeOpenCalls, 1);
+  QVERIFY(run.Idle());
+  QCOMPARE(run->RunState, run_state::kStarted);
+  QVERIFY(!run->TerminateRequested());
+  QVERIFY(!held.SettingsSaved());
 }
 
 }  // namespace orvane::test

@@ -17,6 +17,11 @@
 namespace orvane::test {
 namespace {
 
+const QString kCancelQuestion = QStringLiteral(u"取得処理を中断します。\nよろしいですか？");
+const QString kCloseQuestion = QStringLiteral(u"取得処理の実行中ですが終了しますか？");
+const QString kDone =
+    QStringLiteral(u"業者情報の取得が完了しました。\n保存したファイルを開きますか？");
+const QString kClosing = QStringLiteral(u"終了しています…");
 const QString kCannotStart =
     QStringLiteral(u"予期しないエラーのため、取得処理を開始できませんでした。");
 
@@ -39,6 +44,9 @@ class RunControlTest : public QObject {
  private Q_SLOTS:
   void StartThatFailsLeavesTheWindowAsItWas_data();
   void StartThatFailsLeavesTheWindowAsItWas();
+  void QuestionAnsweredAfterTheRunEndedIsIgnored_data();
+  void QuestionAnsweredAfterTheRunEndedIsIgnored();
+  void ClosingWaitsForTheWorkerAndSaysSo();
 };
 
 void RunControlTest::StartThatFailsLeavesTheWindowAsItWas_data() {
@@ -96,6 +104,89 @@ void RunControlTest::StartThatFailsLeavesTheWindowAsItWas() {
   QCOMPARE(form.RunState, run_state::kStarted);
   QVERIFY(form.close());
   QVERIFY(sandbox.ReadIni().has_value());
+}
+
+void RunControlTest::QuestionAnsweredAfterTheRunEndedIsIgnored_data() {
+  QTest::addColumn<bool>("close");
+  QTest::newRow("Cancel") << false;
+  QTest::newRow("close") << true;
+}
+
+void RunControlTest::QuestionAnsweredAfterTheRunEndedIsIgnored() {
+  QFETCH(bool, close);
+  Sandbox sandbox;
+  Window window(sandbox);
+  TFrmMain& form = *window;
+  window.UseScriptedWorkers();
+  form.btnAction->click();
+  QVERIFY(form.btnCancel->isEnabled());
+
+  // While the question is up the worker ends with companies written: the
+  // completion question comes (No), then the late Yes.
+  const QString question = close ? kCloseQuestion : kCancelQuestion;
+  window.messages.answers = {mb::kIdNo, mb::kIdYes};
+  bool endedMeanwhile = false;
+  window.messages.whileShown = [&](const ShownMessage& shown) {
+    if (shown.text != question) return;
+    window.workers.Release();
+    endedMeanwhile = QTest::qWaitFor([&] { return Idle(form); }, 5000);
+  };
+  if (close) {
+    QVERIFY(!form.close());
+  } else {
+    form.btnCancel->click();
+  }
+  QVERIFY(endedMeanwhile);
+  QCOMPARE(Texts(window.messages.shown), (QStringList{question, kDone}));
+  QCOMPARE(window.messages.closeOpenCalls, 1);
+  QVERIFY(Idle(form));
+  QCOMPARE(form.RunState, run_state::kStarted);
+  QVERIFY(!form.TerminateRequested());
+  QVERIFY(!sandbox.ReadIni().has_value());
+  QCOMPARE(form.lblStatus->text(), QString());
+}
+
+void RunControlTest::ClosingWaitsForTheWorkerAndSaysSo() {
+  Sandbox sandbox;
+  Window window(sandbox);
+  TFrmMain& form = *window;
+  window.UseScriptedWorkers();
+  window.workers.stopsWhenAsked = false;  // It takes its time to stop.
+  form.btnAction->click();
+  const auto waitingToClose = [&] {
+    return form.lblStatus->text() == kClosing && QApplication::overrideCursor() != nullptr &&
+           QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
+           !form.TerminateRequested() && !sandbox.ReadIni().has_value();
+  };
+
+  window.messages.answers = {mb::kIdYes};
+  QVERIFY(!form.close());
+  QCOMPARE(form.RunState, run_state::kCloseStopping);
+  QVERIFY(waitingToClose());
+  QVERIFY(form.btnCancel->isEnabled());
+
+  // Asked again and confirmed: 6 becomes 5, and Cancel's click makes it 6
+  // again, still waiting for the same worker.
+  window.messages.answers = {mb::kIdYes};
+  QVERIFY(!form.close());
+  QCOMPARE(form.RunState, run_state::kCloseStopping);
+  QVERIFY(form.btnCancel->isEnabled());
+  QVERIFY(waitingToClose());
+
+  // Cancel lets go of the worker; the program still waits for it, and a
+  // further close asks nothing.
+  form.btnCancel->click();
+  QVERIFY(form.FThread == nullptr);
+  QVERIFY(!form.btnCancel->isEnabled());
+  QVERIFY(!form.close());
+  QVERIFY(waitingToClose());
+  QCOMPARE(Texts(window.messages.shown), (QStringList{kCloseQuestion, kCloseQuestion}));
+
+  window.workers.Release();
+  QTRY_VERIFY(form.TerminateRequested());
+  QVERIFY(sandbox.ReadIni().value_or("").find("[Config]") != std::string::npos);
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QCOMPARE(window.messages.shown.size(), 2);
 }
 
 }  // namespace orvane::test
