@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <system_error>
 
 #include "app/area_lists.h"
 #include "app/check_list.h"
@@ -120,6 +121,9 @@ void TFrmMain::CreateComponents() {
   cmbArea->addItems(AreaModeItems());
   cmbArea->setCurrentIndex(0);
   cmbArea->setMaxVisibleItems(20);
+  // Without this, styles that drop the list down over the combo (Fusion)
+  // show every entry that fits on the screen, whatever the count above.
+  cmbArea->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
 }
 
 void TFrmMain::SetTabOrder() {
@@ -149,7 +153,10 @@ void TFrmMain::FormCreate() {
   SetTaskbarWindow(this);
   FTaskbarReady = InitializeTaskbarAPI();
   // The connection is made here but not opened: the first query opens it.
-  if (std::filesystem::is_regular_file(DatabasePath())) {
+  // A database that cannot be looked at (no permission on its folder) is
+  // missing to the program, whose start-up then says so.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(DatabasePath(), error)) {
     databaseFound_ = true;
     areaDatabase_ = std::make_unique<AreaDatabase>(DatabasePath());
   }

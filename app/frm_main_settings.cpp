@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QUrl>
+#include <system_error>
 
 #include "app/check_list.h"
 #include "app/frm_main.h"
@@ -30,7 +31,10 @@ void MakeFirstTickedCurrent(QListWidget& list) {
 }  // namespace
 
 void TFrmMain::LoadSettings() {
-  if (!std::filesystem::exists(IniPath())) {
+  // A settings file that cannot be looked at loads as none; saving it
+  // later tells the user.
+  std::error_code error;
+  if (!std::filesystem::exists(IniPath(), error)) {
     lstCtgr->setCurrentRow(0);
     lstArea->setCurrentRow(0);
     return;
@@ -78,8 +82,13 @@ bool TFrmMain::SaveSettings() {
   // Installed, the settings folder is ours to make. Beside the program,
   // without the db folder the selection is not kept, and that is no error.
   if (folders_.layout == FolderLayout::Installed) MakeFolder(IniPath().parent_path());
-  if (folders_.layout == FolderLayout::Portable &&
-      !std::filesystem::is_directory(IniPath().parent_path())) {
+  // A folder that cannot be looked at is written to all the same, so that
+  // the user hears of the failure.
+  std::error_code error;
+  const std::filesystem::file_status folder =
+      std::filesystem::status(IniPath().parent_path(), error);
+  if (folders_.layout == FolderLayout::Portable && std::filesystem::status_known(folder) &&
+      !std::filesystem::is_directory(folder)) {
     return true;
   }
   IniFile ini(IniPath());

@@ -115,6 +115,10 @@ int ScriptedWorkers::Running() const {
 Sandbox::Sandbox(Database database) {
   if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
   if (database == Database::kNoFolder) return;
+  if (database == Database::kLoop) {
+    std::filesystem::create_directory_symlink("db", DbDir());
+    return;
+  }
   std::filesystem::create_directories(DbDir());
   if (database == Database::kCopy) {
     std::filesystem::copy_file(std::filesystem::path(ORVANE_DB_DIR) / "vux_data.db",
@@ -136,7 +140,8 @@ void Sandbox::WriteIni(const std::string& bytes) const {
 }
 
 std::optional<std::string> Sandbox::ReadIni() const {
-  if (!std::filesystem::exists(IniPath())) return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::exists(IniPath(), error)) return std::nullopt;
   return ReadWholeFile(IniPath());
 }
 

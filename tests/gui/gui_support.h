@@ -99,7 +99,9 @@ class ScriptedWorkers final : public WorkerFactory {
 // the built area database in its db/.
 class Sandbox {
  public:
-  enum class Database { kCopy, kNone, kNoFolder };
+  // kLoop: db is a link to itself, so that nothing below it can be
+  // looked at (as without permission, also for root).
+  enum class Database { kCopy, kNone, kNoFolder, kLoop };
   explicit Sandbox(Database database = Database::kCopy);
 
   QString Path() const { return dir_.path(); }

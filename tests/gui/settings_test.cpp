@@ -176,6 +176,11 @@ void SettingsTest::CloseGoesOnWhenTheFileCannotBeWritten_data() {
   QTest::newRow("a FIFO in the file's place") << QStringLiteral("fifo") << true << true;
   QTest::newRow("a file over 1 MB") << QStringLiteral("huge") << true << true;
   QTest::newRow("a read-only file") << QStringLiteral("read-only") << true << false;
+  // Links to themselves: neither can be looked at, as without permission.
+  QTest::newRow("a settings file that cannot be looked at")
+      << QStringLiteral("file loop") << true << false;
+  QTest::newRow("a db folder that cannot be looked into any more")
+      << QStringLiteral("folder loop") << true << false;
   QTest::newRow("no db folder any more: nothing saved, nothing said")
       << QStringLiteral("no folder") << false << false;
 }
@@ -193,11 +198,18 @@ void SettingsTest::CloseGoesOnWhenTheFileCannotBeWritten() {
     std::filesystem::create_directories(sandbox.IniPath());
   } else if (obstacle == QStringLiteral("fifo")) {
     QCOMPARE(::mkfifo(sandbox.IniPath().c_str(), 0600), 0);
+  } else if (obstacle == QStringLiteral("file loop")) {
+    std::filesystem::create_symlink("vux.ini", sandbox.IniPath());
   } else if (obstacle == QStringLiteral("huge")) {
     sandbox.WriteIni(Config("Area=1\r\n") + std::string(IniFile::kMaxSize, ';'));
   }
   Window window(sandbox);
-  if (obstacle == QStringLiteral("no folder")) std::filesystem::remove_all(sandbox.DbDir());
+  if (obstacle == QStringLiteral("no folder") || obstacle == QStringLiteral("folder loop")) {
+    std::filesystem::remove_all(sandbox.DbDir());
+  }
+  if (obstacle == QStringLiteral("folder loop")) {
+    std::filesystem::create_directory_symlink("db", sandbox.DbDir());
+  }
   UserTick(window.List("lstCtgr"), 0, true);
 
   QVERIFY(window->close());

@@ -24,6 +24,7 @@ class WindowTest : public QObject {
   void CaptionsAreExact_data();
   void CaptionsAreExact();
   void InitialStates();
+  void AreaDropDownShowsTwentyRows();
   void FontsDrawJapanese();
   void TabOrderFollowsTheDesign();
   void SettingsAreLoadedOnlyAfterTheWindowIsShown();
@@ -107,7 +108,6 @@ void WindowTest::InitialStates() {
   QCOMPARE(cmbArea.currentIndex(), 0);
   QCOMPARE(cmbArea.itemText(0), QStringLiteral(u"（全都道府県）"));
   QCOMPARE(cmbArea.itemText(13), QStringLiteral(u"東京都"));
-  QCOMPARE(cmbArea.maxVisibleItems(), 20);
   QVERIFY(!cmbArea.isEditable());
 
   QCOMPARE(Texts(window.List("lstArea")), PrefectureItems());
@@ -128,6 +128,22 @@ void WindowTest::InitialStates() {
   QCOMPARE(saveDlg->Options.title, QStringLiteral(u"取得情報の保存先を指定してください"));
   QCOMPARE(saveDlg->Options.nameFilter, QStringLiteral(u"CSVファイル (*.csv)"));
   QVERIFY(saveDlg->Options.overwritePrompt);
+}
+
+void WindowTest::AreaDropDownShowsTwentyRows() {
+  Sandbox sandbox;
+  Window window(sandbox);
+  QComboBox& cmbArea = window.Combo();
+  cmbArea.showPopup();
+  QAbstractItemView& view = *cmbArea.view();
+  QTRY_VERIFY(view.isVisible());
+  int whole = 0;
+  for (int row = 0; row < cmbArea.count(); ++row) {
+    const QRect item = view.visualRect(view.model()->index(row, 0));
+    if (view.viewport()->rect().contains(item)) ++whole;
+  }
+  cmbArea.hidePopup();
+  QCOMPARE(whole, 20);
 }
 
 void WindowTest::FontsDrawJapanese() {
@@ -191,6 +207,7 @@ void WindowTest::MissingDatabaseEndsTheProgram_data() {
   QTest::newRow("no database file") << int(Sandbox::Database::kNone) << false;
   QTest::newRow("no database file, a settings file") << int(Sandbox::Database::kNone) << true;
   QTest::newRow("no db folder") << int(Sandbox::Database::kNoFolder) << false;
+  QTest::newRow("a db folder that cannot be looked into") << int(Sandbox::Database::kLoop) << false;
 }
 
 void WindowTest::MissingDatabaseEndsTheProgram() {
@@ -211,7 +228,7 @@ void WindowTest::MissingDatabaseEndsTheProgram() {
     QCOMPARE(Ticks(window.List("lstCtgr")), QString(58, u'0'));  // Nothing loaded.
   }
   QCOMPARE(sandbox.ReadIni(), hasIni ? std::optional<std::string>(ini) : std::nullopt);
-  QVERIFY(std::filesystem::exists(sandbox.DbDir()) ==
+  QVERIFY(std::filesystem::exists(std::filesystem::symlink_status(sandbox.DbDir())) ==
           (database != int(Sandbox::Database::kNoFolder)));
 }
 
