@@ -156,7 +156,13 @@ void RunFinishTest::RunWithoutCompaniesEndsWithItsMessage() {
 
   QCOMPARE(run->RunState, runState);
   QCOMPARE(run.window->messages.shown.size(), 1);
-  QCOMPARE(run.window->messages.shown[0].text, text);
+  const QString& shown = run.window->messages.shown[0].text;
+  if (runState == run_state::kServiceFailure) {
+    // The worker's account of the failure follows on a line of its own.
+    QVERIFY2(shown.startsWith(text + u'\n') && shown.size() > text.size() + 1, qPrintable(shown));
+  } else {
+    QCOMPARE(shown, text);
+  }
   QCOMPARE(run.window->messages.shown[0].caption, caption);
   QCOMPARE(run.window->messages.shown[0].flags, 0x40040u);
 
