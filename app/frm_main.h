@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/attention.h"
 #include "app/file_opener.h"
 #include "app/message_box.h"
 #include "app/save_dialog.h"
@@ -101,6 +102,9 @@ class TFrmMain : public QWidget, public HarvestHost {
   void Terminate();
   // Where a finished CSV file is opened; the seam must outlive the window.
   void SetFileOpener(FileOpenerSeam& opener) { fileOpener_ = &opener; }
+  // The sound and attention request of a run that found companies; the
+  // seam must outlive the window.
+  void SetAttention(AttentionSeam& attention) { attention_ = &attention; }
   // Where Start gets its worker; the seam must outlive the window.
   void SetWorkerFactory(WorkerFactory& factory) { workerFactory_ = &factory; }
 
@@ -191,6 +195,8 @@ class TFrmMain : public QWidget, public HarvestHost {
 
   DesktopFileOpener desktopOpener_;
   FileOpenerSeam* fileOpener_ = &desktopOpener_;
+  DesktopAttention desktopAttention_;
+  AttentionSeam* attention_ = &desktopAttention_;
   HarvestWorkerFactory harvestWorkers_;
   WorkerFactory* workerFactory_ = &harvestWorkers_;
   QString saveFilePath_;

@@ -297,8 +297,8 @@ void TFrmMain::ShowRunEndMessage(unsigned code) {
 }
 
 void TFrmMain::OfferToOpenFile() {
-  QApplication::beep();
-  QApplication::alert(this, 0);
+  attention_->Beep();
+  attention_->RequestAttention(this);
   const int answer =
       MessageBox(QStringLiteral(u"業者情報の取得が完了しました。\n保存したファイルを開きますか？"),
                  QStringLiteral(u"処理確認"), kAskNo);

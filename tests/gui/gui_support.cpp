@@ -164,6 +164,7 @@ void Sandbox::ChangeDatabase(const char* sql) const {
 Window::Window(const Sandbox& sandbox)
     : form(std::make_unique<TFrmMain>(sandbox.Path(), messages, dialog)) {
   form->SetFileOpener(opener);
+  form->SetAttention(attention);
   form->show();
   QCoreApplication::sendPostedEvents(form.get(), TFrmMain::kStartupEvent);
 }

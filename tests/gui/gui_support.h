@@ -52,6 +52,15 @@ class RecordingOpener final : public FileOpenerSeam {
   QStringList opened;
 };
 
+// Counts the completion sounds and attention requests.
+class RecordingAttention final : public AttentionSeam {
+ public:
+  void Beep() override { ++beeps; }
+  void RequestAttention(QWidget*) override { ++requests; }
+  int beeps = 0;
+  int requests = 0;
+};
+
 class ScriptedFileDialog final : public FileDialogSeam {
  public:
   std::optional<QString> GetSaveFileName(QWidget* parent,
@@ -130,6 +139,7 @@ struct Window {
   RecordingMessageBox messages;
   ScriptedFileDialog dialog;
   RecordingOpener opener;
+  RecordingAttention attention;
   ScriptedWorkers workers;  // Used once UseScriptedWorkers was called.
   std::unique_ptr<TFrmMain> form;
 

@@ -137,9 +137,12 @@ void RunEndTest::CancelActsByRunState() {
   QFETCH(QString, caption);
   QFETCH(unsigned, flags);
   QFETCH(int, after);
+  std::unique_ptr<TThread> worker;  // Held by the window; never started.
   Sandbox sandbox;
   Window window(sandbox);
   TFrmMain& form = *window;
+  worker = window.workers.Create(form, {}, {});
+  form.FThread = worker.get();
   form.SetRunningControls(true);
   form.lblStatus->setText(QStringLiteral(u"東京都 : 全業種 - 1/2件"));
   form.RunState = runState;
@@ -153,7 +156,16 @@ void RunEndTest::CancelActsByRunState() {
   form.btnCancel->click();
 
   QCOMPARE(form.RunState, runStateAfter);
-  QVERIFY(form.FThread == nullptr);
+  // A run that stays on keeps its worker, told to stop when the state
+  // moved on (cancel or close confirmed); every ending lets go of it.
+  const bool stays = after == int(After::Running);
+  QCOMPARE(form.FThread == worker.get(), stays);
+  QCOMPARE(form.FThread == nullptr, !stays);
+  QCOMPARE(worker->Terminated(), stays && runStateAfter != runState);
+  // Only a run that found companies sounds and asks for attention.
+  const int signals = caption == QStringLiteral(u"処理確認") ? 1 : 0;
+  QCOMPARE(window.attention.beeps, signals);
+  QCOMPARE(window.attention.requests, signals);
   if (message.isEmpty()) {
     QVERIFY(window.messages.shown.isEmpty());
   } else {
