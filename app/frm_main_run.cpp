@@ -103,6 +103,7 @@ std::unique_ptr<TThread> TFrmMain::CreateWorker() {
   HarvestSetup setup;
   setup.service = ReadServiceSettings();
   setup.appDir = ResponseFolder();
+  setup.logFile = NewRunLogPath(folders_.stateFolder, std::chrono::system_clock::now());
   return workerFactory_->Create(*this, TakeSelection(), std::move(setup));
 }
 

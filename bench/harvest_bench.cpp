@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
   const double cpu = CpuSeconds() - cpuBefore;
   const long peakKb = PeakKilobytes();  // Before the statistics are fetched and parsed.
   const auto stats = standin.Stats();
-  // The harvest pauses after every result page and every detail page.
-  const int pauses = stats.Requests("search") + stats.Requests("detail");
+  // The harvest pauses after every request: the warm-up, every result
+  // page, detail page and office page.
+  const int pauses = stats.requestsTotal;
 
   std::printf("companies %d, lines written %d, requests %d (search %d, detail %d, office %d)\n",
               companies, host.written, stats.requestsTotal, stats.Requests("search"),

@@ -129,6 +129,8 @@ int Harvest(const CliOptions& options, Language lang) {
   if (options.patienceMin) setup.service.patience = std::chrono::minutes(*options.patienceMin);
   setup.appDir = folder.Path();
   setup.csvEncoding = options.encoding;
+  setup.logFile =
+      NewRunLogPath(FindFolders(ExecutableFolder()).stateFolder, std::chrono::system_clock::now());
   const auto fetcher = std::make_shared<CountingFetcher>();
   setup.fetcher = fetcher;
 
@@ -194,6 +196,10 @@ int Harvest(const CliOptions& options, Language lang) {
   end.quiet = options.quiet;
   const Conclusion conclusion = Conclude(end, lang);
   std::fputs(conclusion.message.c_str(), stderr);
+  // What was left out, and why, is in the run's log.
+  if (conclusion.exitCode != 0 && conclusion.exitCode != 1 && !setup.logFile.empty()) {
+    std::fprintf(stderr, "log: %s\n", setup.logFile.c_str());
+  }
   return conclusion.exitCode;
 }
 

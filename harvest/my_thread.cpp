@@ -57,8 +57,11 @@ TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot 
       requester_(RequesterSettings(setup_), *pauser_, ClockOf(setup_)) {
   SetDispatcher([&host](const std::function<void()>& fn) { host.RunOnHostThread(fn); });
   requester_.renewSession = [this] { return RenewSession(); };
-  requester_.onWait = [this](int retry, std::chrono::seconds wait, const std::string&) {
+  requester_.onWait = [this](int retry, std::chrono::seconds wait, const std::string& cause) {
     statusShowsWait_ = true;
+    log_.AddWait(wait);
+    log_.Write(SearchLabel() + ": retry " + IntToStr(retry) + " in " +
+               IntToStr(static_cast<int>(wait.count())) + " s after " + cause);
     SyncShowText(WaitingText(retry, wait));
   };
   if (!createSuspended) Resume();
@@ -76,6 +79,8 @@ void TMyThread::Execute() {
   host_.FHarvestResult = kNothingWritten;
   host_.FFailureDetail.clear();
   DispCount = kPageSize;
+  log_.Open(setup_.logFile);
+  LogStart();
   try {
     RunSearches();
   } catch (const std::exception& error) {
@@ -94,6 +99,7 @@ void TMyThread::Execute() {
   host_.FCountCheck = CountCheckNote;
   host_.FLinesWritten = linesWritten_;
   host_.FHitsTotal = static_cast<int>(std::min<long long>(hitsTotal_, INT32_MAX));
+  LogEnd();
   host_.FThreadRunning = false;
   SyncFinish();
 }
@@ -279,6 +285,7 @@ void TMyThread::WriteCompanyLine(const CompanyRecord& record) {
 
 void TMyThread::FailRun(int result, const std::string& detail) {
   if (host_.FHarvestResult > kCompaniesWritten) return;  // The first cause stays.
+  log_.Write("failed (result " + IntToStr(result) + "): " + detail);
   host_.FHarvestResult = result;
   host_.FFailureDetail = detail;
 }
@@ -319,6 +326,7 @@ bool TMyThread::TakeReply(const PageReply& reply, const std::string& what) {
 }
 
 void TMyThread::NoteLeftOut(const std::string& what) {
+  log_.Write("left out: " + what);
   incomplete_ = true;
   if (std::count(leftOut_.begin(), leftOut_.end(), '\n') < kLeftOutNamed) {
     leftOut_ += what + "\n";
@@ -337,6 +345,7 @@ bool TMyThread::WarmUp() {
 }
 
 bool TMyThread::RenewSession() {
+  log_.Write(SearchLabel() + ": the session expired; a new one is made");
   fetcher_->ResetSession();
   const FetchResult fetched =
       GetToTempFile(setup_.service.BaseUrl() + "/TAKKEN/kensetuKensaku.do?outPutKbn=1");
@@ -360,6 +369,38 @@ FetchResult TMyThread::GetToTempFile(const std::string& url) {
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   return fetcher_->GetUrlToFile(url, file);
+}
+
+void TMyThread::LogStart() {
+  std::string areas;
+  for (const auto& item : selection_.areas) {
+    if (item.ticked) areas += (areas.empty() ? "" : ", ") + item.text;
+  }
+  std::string categories;
+  for (const auto& item : selection_.categories) {
+    if (item.ticked) categories += (categories.empty() ? "" : ", ") + item.text;
+  }
+  log_.Write("run started: service " + setup_.service.BaseUrl() + ", pause " +
+             IntToStr(static_cast<int>(setup_.service.Pause().count())) + " ms, patience " +
+             IntToStr(static_cast<int>(setup_.service.patience.count())) + " min");
+  log_.WriteUtf8("file: " + host_.FSaveFileName);
+  log_.Write("area mode: " + selection_.areaModeText + "; areas: " + areas);
+  log_.Write("categories: " + categories);
+}
+
+void TMyThread::LogEnd() {
+  static constexpr const char* kResults[] = {
+      "nothing found",        "complete",          "service failure",
+      "CSV not created",      "CSV write failure", "unexpected error",
+      "temporary file fault", "incomplete",        "human check"};
+  const int result = host_.FHarvestResult;
+  const std::string name =
+      result >= 0 && result <= kHumanCheck ? kResults[result] : IntToStr(result);
+  log_.Write("run ended: " + std::string(Terminated() ? "stopped, " : "") + name + "; lines " +
+             IntToStr(linesWritten_) + ", hits " + GroupThousands(hitsTotal_) + ", waited " +
+             IntToStr(static_cast<int>(log_.Waited().count() / 1000)) + " s");
+  if (!host_.FFailureDetail.empty()) log_.Write("detail: " + host_.FFailureDetail);
+  if (!CountCheckNote.empty()) log_.Write("count check: " + CountCheckNote);
 }
 
 void TMyThread::SyncInitProgress() {

@@ -12,6 +12,7 @@
 #include "harvest/harvest_host.h"
 #include "harvest/page_requester.h"
 #include "harvest/pauser.h"
+#include "harvest/run_log.h"
 #include "harvest/selection.h"
 #include "harvest/thread.h"
 #include "web/curl_page_fetcher.h"
@@ -36,6 +37,8 @@ struct HarvestSetup {
   // attempt goes through the run's retry schedule.
   FetchPolicy fetchPolicy;
   CsvEncoding csvEncoding = CsvEncoding::Cp932;
+  // Where the run's log goes; empty for none.
+  std::filesystem::path logFile;
 };
 
 class TMyThread : public TThread {
@@ -108,6 +111,8 @@ class TMyThread : public TThread {
   void SyncShowStatus();
   void SyncShowText(const std::string& text);
   void SyncFinish();
+  void LogStart();
+  void LogEnd();
 
   std::filesystem::path TempFilePath() const;
   // Each fetch first removes the temporary file, so that a failed fetch can
@@ -123,6 +128,7 @@ class TMyThread : public TThread {
   std::shared_ptr<Pauser> pauser_;
   PageRequester requester_;
   CsvFile csv_;
+  RunLog log_;
 
   // How the run is going, for its end.
   int givenUpInARow_ = 0;    // Pages given up since the last page that came.

@@ -54,6 +54,7 @@ void TMyThread::ReadResultList(const std::string& query) {
       if (hits.failurePage) FailRun(kServiceFailed, "the service's failure page");
       HitCount = std::max(hits.hitCount, 0);
       hitsTotal_ += HitCount;
+      log_.Write(SearchLabel() + ": " + GroupThousands(HitCount) + " hits");
       if (HitCount <= 0) {
         if (!quietWhenEmpty_) SyncShowStatus();
         return;

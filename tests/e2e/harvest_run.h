@@ -45,7 +45,7 @@ class Harvest {
     HarvestSetup setup = setup_;
     setup.service.host = standin_.Host();
     setup.service.caFile = standin_.CaFile().string();
-    setup.appDir = sandbox_.Dir();
+    if (setup.appDir.empty()) setup.appDir = sandbox_.Dir();
     if (setup.retrySchedule.empty()) setup.retrySchedule = {std::chrono::milliseconds(10)};
     return setup;
   }

@@ -103,3 +103,22 @@ TEST(LiveServiceEndToEnd, EveryRequestIsFollowedByThePause) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(LiveServiceEndToEnd, ATemporaryFileThatCannotBeWrittenIsALocalFaultNotTheService) {
+  test::Harvest harvest(standin::GenerateDataset(kSeed, 5));
+  // The temporary file's folder is a plain file: nothing can be made in it.
+  const auto appDir = harvest.Sandbox().Dir() / "app";
+  std::filesystem::create_directories(appDir);
+  std::ofstream(appDir / "db") << "not a folder";
+  harvest.Settings().appDir = appDir;
+  harvest.Run(test::Prefectures({}, {}, true, true));
+  EXPECT_EQ(harvest.Host().FHarvestResult, kTempFileFailed);
+  EXPECT_NE(harvest.Host().FFailureDetail.find("tmp.dat"), std::string::npos);
+  EXPECT_EQ(harvest.Standin().Stats().requestsTotal, 1);  // No retry mends a local fault.
+}
+
+}  // namespace
+}  // namespace orvane
