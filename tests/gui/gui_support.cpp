@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -194,8 +195,12 @@ void UserTick(QListWidget& list, int row, bool ticked) {
 }
 
 void UserPicksArea(QComboBox& combo, int index) {
-  combo.setCurrentIndex(index);
-  Q_EMIT combo.activated(index);
+  combo.showPopup();
+  QAbstractItemView& view = *combo.view();
+  for (int step = 0; step < combo.count() && view.currentIndex().row() != index; ++step) {
+    QTest::keyClick(&view, view.currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
+  }
+  QTest::keyClick(&view, Qt::Key_Return);
 }
 
 QString Ticks(const QListWidget& list) {

@@ -155,7 +155,8 @@ struct Window {
 
 // What a user's tick or untick of one item does: the list's own signal.
 void UserTick(QListWidget& list, int row, bool ticked);
-// What picking an entry of the area combo does.
+// Picks an entry of the area combo as a user does: the drop-down opened,
+// arrow keys to the entry, and Enter.
 void UserPicksArea(QComboBox& combo, int index);
 
 // "1"/"0" per item, and the item texts.

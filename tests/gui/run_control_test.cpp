@@ -47,6 +47,7 @@ class RunControlTest : public QObject {
   void QuestionAnsweredAfterTheRunEndedIsIgnored_data();
   void QuestionAnsweredAfterTheRunEndedIsIgnored();
   void ClosingWaitsForTheWorkerAndSaysSo();
+  void AltRAndAltCPressTheButtons();
 };
 
 void RunControlTest::StartThatFailsLeavesTheWindowAsItWas_data() {
@@ -187,6 +188,35 @@ void RunControlTest::ClosingWaitsForTheWorkerAndSaysSo() {
   QVERIFY(sandbox.ReadIni().value_or("").find("[Config]") != std::string::npos);
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QCOMPARE(window.messages.shown.size(), 2);
+}
+
+void RunControlTest::AltRAndAltCPressTheButtons() {
+  Sandbox sandbox;
+  Window window(sandbox);
+  TFrmMain& form = *window;
+  QApplication::setActiveWindow(&form);
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  form.lstCtgr->setFocus();
+
+  // The button clicks itself a moment later, as a mnemonic does.
+  // Nothing ticked: Start's first check answers.
+  QTest::keySequence(&form, QKeySequence(Qt::ALT | Qt::Key_R));
+  QTRY_COMPARE(Texts(window.messages.shown),
+               QStringList{QStringLiteral(u"都道府県は１つ以上を選択してください。")});
+
+  window.UseScriptedWorkers();
+  QTest::keySequence(&form, QKeySequence(Qt::ALT | Qt::Key_R));
+  QTRY_COMPARE(window.workers.started, 1);
+  window.messages.answers = {mb::kIdNo};
+  QTest::keySequence(&form, QKeySequence(Qt::ALT | Qt::Key_C));
+  QTRY_COMPARE(window.messages.shown.last().text, kCancelQuestion);
+
+  window.workers.Release();
+  QTRY_VERIFY(Idle(form));
+  const qsizetype shown = window.messages.shown.size();
+  QTest::keySequence(&form, QKeySequence(Qt::ALT | Qt::Key_C));  // Cancel is disabled now.
+  QTest::qWait(300);
+  QCOMPARE(window.messages.shown.size(), shown);
 }
 
 }  // namespace orvane::test

@@ -1,8 +1,10 @@
 // The selection lists, their select-all boxes, and the area list from the
 // database.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "app/area_lists.h"
@@ -18,6 +20,8 @@ class SelectionTest : public QObject {
   void BoxFollowsTheListWithoutItsHandler();
   void SpaceBarTicksTheCurrentItem();
   void PickingAnAreaModeRefillsTheListAndClearsTheTicks();
+  void AreaModeIsPickedByKeysAndWheel_data();
+  void AreaModeIsPickedByKeysAndWheel();
   void DatabaseErrorIsShownAndLeavesTheListEmpty_data();
   void DatabaseErrorIsShownAndLeavesTheListEmpty();
   void PrefectureWithoutCitiesGivesAnEmptyList();
@@ -95,6 +99,35 @@ void SelectionTest::PickingAnAreaModeRefillsTheListAndClearsTheTicks() {
   QCOMPARE(Ticks(lstArea), QString(47, u'0'));
   QVERIFY(!chkArea.isChecked());
   QVERIFY(window.messages.shown.isEmpty());
+}
+
+void SelectionTest::AreaModeIsPickedByKeysAndWheel_data() {
+  QTest::addColumn<int>("key");  // 0: a notch of the wheel towards the user.
+  QTest::addColumn<int>("picked");
+  QTest::newRow("Down") << int(Qt::Key_Down) << 1;
+  QTest::newRow("End") << int(Qt::Key_End) << 47;
+  QTest::newRow("wheel") << 0 << 1;
+}
+
+void SelectionTest::AreaModeIsPickedByKeysAndWheel() {
+  QFETCH(int, key);
+  QFETCH(int, picked);
+  Sandbox sandbox;
+  Window window(sandbox);
+  QComboBox& combo = window.Combo();
+  QTest::mouseClick(&window.Box("chkArea"), Qt::LeftButton);
+  if (key != 0) {
+    QTest::keyClick(&combo, static_cast<Qt::Key>(key));
+  } else {
+    const QPointF at = combo.rect().center();
+    QWheelEvent wheel(at, combo.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&combo, &wheel);
+  }
+  QCOMPARE(combo.currentIndex(), picked);
+  // The pick's handler ran: the cities, unticked.
+  QCOMPARE(Texts(window.List("lstArea")), CitiesInData(picked));
+  QVERIFY(!window.Box("chkArea").isChecked());
 }
 
 void SelectionTest::DatabaseErrorIsShownAndLeavesTheListEmpty_data() {
