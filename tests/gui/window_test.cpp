@@ -1,5 +1,6 @@
 // The window as it opens: layout, captions, fonts, tab order, initial
 // states, the deferred start-up, and the end without an area database.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -7,6 +8,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/area_lists.h"
@@ -31,6 +33,7 @@ class WindowTest : public QObject {
   void MissingDatabaseEndsTheProgram_data();
   void MissingDatabaseEndsTheProgram();
   void ClosingDuringARunAsksFirst();
+  void RestoringFromMinimisedStartsNothing();
 };
 
 void WindowTest::OpensAsAFixedWindowOfTheDesignedSize() {
@@ -246,9 +249,27 @@ void WindowTest::ClosingDuringARunAsksFirst() {
   QCOMPARE(window->RunState, 0);
   QVERIFY(!sandbox.ReadIni());  // Nothing saved while a run is on.
 
+  // Yes, with the worker already gone: the program's own message loop
+  // ends, with the selection saved.
+  UserTick(window.List("lstCtgr"), 0, true);
   window.messages.answers = {mb::kIdYes};
-  QVERIFY(!window->close());
+  QTimer::singleShot(0, window.form.get(), [&] { QVERIFY(!window->close()); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  QCOMPARE(QApplication::exec(), 0);
   QCOMPARE(window->RunState, 5);
+  QVERIFY(window->TerminateRequested());
+  QVERIFY(sandbox.ReadIni().value_or("").find("Category=1") != std::string::npos);
+}
+
+void WindowTest::RestoringFromMinimisedStartsNothing() {
+  Sandbox sandbox;
+  Window window(sandbox);
+  // Loaded again, this would tick the first category.
+  sandbox.WriteIni("[Config]\r\nCategory=1\r\n");
+  window->showMinimized();
+  window->showNormal();
+  QCoreApplication::sendPostedEvents(window.form.get(), TFrmMain::kStartupEvent);
+  QCOMPARE(Ticks(window.List("lstCtgr")), QString(58, u'0'));
 }
 
 }  // namespace orvane::test
