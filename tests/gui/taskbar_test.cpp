@@ -63,6 +63,8 @@ class TaskbarTest : public QObject {
   void ValuesAndStatesBecomeLauncherEntrySignals_data();
   void ValuesAndStatesBecomeLauncherEntrySignals();
   void ARunShowsItsProgressAndClearsItAtTheEnd();
+  void EveryEndingClearsTheProgress_data();
+  void EveryEndingClearsTheProgress();
 };
 
 void TaskbarTest::WithoutASessionBusNothingIsHeld() {
@@ -123,6 +125,37 @@ void TaskbarTest::ARunShowsItsProgressAndClearsItAtTheEnd() {
   QCOMPARE(listener.updates[0].properties.value(QStringLiteral("progress")).toDouble(), 0.5);
   QCOMPARE(listener.updates[1].properties.value(QStringLiteral("progress")).toDouble(), 1.0);
   QCOMPARE(listener.updates[2].properties,
+           (QVariantMap{{QStringLiteral("progress-visible"), false}}));
+}
+
+void TaskbarTest::EveryEndingClearsTheProgress_data() {
+  QTest::addColumn<int>("runState");
+  QTest::addColumn<bool>("threadRunning");
+  QTest::addColumn<int>("harvestResult");
+  QTest::newRow("cancelled, the worker stopped") << 2 << false << 1;
+  QTest::newRow("cancelled, Cancel pressed again") << 2 << true << 1;
+  QTest::newRow("the service's failure") << 0 << false << 2;
+}
+
+void TaskbarTest::EveryEndingClearsTheProgress() {
+  if (!ExpectBus()) QSKIP("no session bus here");
+  QFETCH(int, runState);
+  QFETCH(bool, threadRunning);
+  QFETCH(int, harvestResult);
+  Listener listener;
+  QVERIFY(listener.ok);
+  Sandbox sandbox;
+  Window window(sandbox);
+  TFrmMain& form = *window;
+  QVERIFY(form.FTaskbarReady);
+  form.SetRunningControls(true);
+  form.RunState = runState;
+  form.FThreadRunning = threadRunning;
+  form.FHarvestResult = harvestResult;
+  form.btnCancel->click();
+  QVERIFY(!form.btnCancel->isEnabled());
+  QTRY_COMPARE(listener.updates.size(), 1);
+  QCOMPARE(listener.updates[0].properties,
            (QVariantMap{{QStringLiteral("progress-visible"), false}}));
 }
 
