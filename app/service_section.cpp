@@ -15,8 +15,8 @@ ServiceSettings ReadServiceSection(const IniFile& ini, const std::filesystem::pa
   const std::string host = Trim(ini.ReadString(kSection, "Host", ""));
   if (!host.empty()) service.host = host;
   service.pauseMs = ini.ReadInteger(kSection, "PauseMs", service.pauseMs);
-  const int patience = ini.ReadInteger(kSection, "PatienceMin",
-                                       static_cast<int>(service.patience.count()));
+  const int patience =
+      ini.ReadInteger(kSection, "PatienceMin", static_cast<int>(service.patience.count()));
   if (patience >= 0) service.patience = std::chrono::minutes(patience);
   // The file is code page 932 text; file names on this system are UTF-8.
   const std::string caFile = Cp932ToUtf8(Trim(ini.ReadString(kSection, "CaFile", ""))).text;
