@@ -73,6 +73,7 @@ class HarvestProcess {
   }
 
   void Signal(int signal) { ::kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
 
   // The exit code, once the process has ended within `limit`.
   std::optional<int> ExitWithin(std::chrono::milliseconds limit) {
@@ -347,6 +348,19 @@ struct StuckPipe {
   }
 };
 
+// True when a thread of the process sits in write(2) (system call 1 on
+// x86-64): a quiet pipe alone may only mean a slow run between lines.
+bool BlockedInWrite(pid_t pid) {
+  std::error_code ignored;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+    std::ifstream syscall(task.path() / "syscall");
+    std::string number;
+    if (syscall >> number && number == "1") return true;
+  }
+  return false;
+}
+
 TEST_F(SlowServiceCliTest, ASecondSignalEndsARunStuckInAWriteAtOnce) {
   StuckPipe pipe;
   std::vector<std::string> args = {"-qo", "-"};
@@ -354,13 +368,16 @@ TEST_F(SlowServiceCliTest, ASecondSignalEndsARunStuckInAWriteAtOnce) {
   ProcessIo io;
   io.stdoutFd = pipe.fds[1];
   HarvestProcess process = Start(args, io);
-  // Full when the queue stops growing: the next line waits in write().
+  // Full when the queue stops growing and the next line waits in write().
   int queued = -1;
-  for (int i = 0; i < 40 && (queued < 3000 || pipe.Queued() != queued); ++i) {
+  for (int i = 0;
+       i < 100 && (queued < 3000 || pipe.Queued() != queued || !BlockedInWrite(process.Pid()));
+       ++i) {
     queued = pipe.Queued();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   ASSERT_GE(queued, 3000);
+  ASSERT_TRUE(BlockedInWrite(process.Pid()));
 
   process.Signal(SIGINT);
   // The run is asked to stop, but its write cannot end...
