@@ -247,10 +247,7 @@ int TMyThread::WholeCountryHits(int categoryIndex) {
   const std::string body = MakeResultPageBody(MakeSearchQuery(-1, categoryIndex, ""), 1);
   const PageReply reply =
       requester_.Request([&] { return PostToTempFile(body); }, PageKind::ResultList);
-  if (statusShowsWait_) {
-    statusShowsWait_ = false;
-    SyncShowStatus();
-  }
+  EndWaitNotice();
   if (reply.outcome != PageOutcome::Page) return -1;
   return ScanHitCount(reply.lines).hitCount;
 }
@@ -291,12 +288,7 @@ void TMyThread::FailRun(int result, const std::string& detail) {
 }
 
 bool TMyThread::TakeReply(const PageReply& reply, const std::string& what) {
-  if (statusShowsWait_) {
-    // The wait is over, whichever way: the status line says where the run
-    // stands again.
-    statusShowsWait_ = false;
-    SyncShowStatus();
-  }
+  EndWaitNotice();
   switch (reply.outcome) {
     case PageOutcome::Page:
       givenUpInARow_ = 0;
@@ -409,6 +401,14 @@ void TMyThread::SyncInitProgress() {
 
 void TMyThread::SyncStepProgress() {
   Synchronize([this] { host_.StepProgress(); });
+}
+
+void TMyThread::EndWaitNotice() {
+  // The wait is over, whichever way: the status line says where the run
+  // stands again.
+  if (!statusShowsWait_) return;
+  statusShowsWait_ = false;
+  SyncShowStatus();
 }
 
 void TMyThread::SyncShowStatus() { SyncShowText(StatusText()); }

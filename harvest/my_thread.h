@@ -110,6 +110,8 @@ class TMyThread : public TThread {
   void SyncStepProgress();
   void SyncShowStatus();
   void SyncShowText(const std::string& text);
+  // Puts the status line back after a notice of waiting.
+  void EndWaitNotice();
   void SyncFinish();
   void LogStart();
   void LogEnd();

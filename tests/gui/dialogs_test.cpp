@@ -10,21 +10,7 @@
 #include "gui_support.h"
 
 namespace orvane::test {
-namespace {
-
-// Runs `act` on the modal dialog of type T once it is open.
-template <typename T>
-void WhenOpen(std::function<void(T&)> act) {
-  QTimer::singleShot(10, [act] {
-    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      act(*dialog);
-    } else {
-      WhenOpen<T>(act);
-    }
-  });
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class DialogsTest : public QObject {
   Q_OBJECT
@@ -90,7 +76,7 @@ void DialogsTest::EnterPressesTheDefaultButton_data() {
 void DialogsTest::EnterPressesTheDefaultButton() {
   QFETCH(unsigned, flags);
   QFETCH(int, answer);
-  WhenOpen<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+  WhenOpen<QMessageBox>(qApp, [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
   QtMessageBox seam;
   QCOMPARE(seam.Show(nullptr, QStringLiteral("?"), QStringLiteral("?"), flags), answer);
 }
@@ -107,7 +93,7 @@ void DialogsTest::ClosingAnOpenMessagePressesEscape() {
   QFETCH(int, answer);
   QWidget window;
   QtMessageBox seam;
-  WhenOpen<QMessageBox>([&](QMessageBox&) { seam.CloseOpen(&window); });
+  WhenOpen<QMessageBox>(qApp, [&](QMessageBox&) { seam.CloseOpen(&window); });
   QCOMPARE(seam.Show(&window, QStringLiteral("?"), QStringLiteral("?"), flags), answer);
 }
 
@@ -141,7 +127,7 @@ void DialogsTest::SaveDialogKeepsItsSettingsAndTheChosenName() {
   QStringList seenFilters;
   bool saveMode = false;
   bool confirmsOverwrite = false;
-  WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
+  WhenOpen<QFileDialog>(qApp, [&](QFileDialog& dialog) {
     seenTitle = dialog.windowTitle();
     seenFilters = dialog.nameFilters();
     saveMode = dialog.acceptMode() == QFileDialog::AcceptSave;
@@ -156,7 +142,7 @@ void DialogsTest::SaveDialogKeepsItsSettingsAndTheChosenName() {
   QVERIFY(saveMode);
   QVERIFY(confirmsOverwrite);
 
-  WhenOpen<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+  WhenOpen<QFileDialog>(qApp, [](QFileDialog& dialog) { dialog.reject(); });
   QVERIFY(!saveDlg.Execute());
   QCOMPARE(saveDlg.Options.fileName, chosen);  // Cancel changes nothing.
 }

@@ -2,9 +2,11 @@
 // that answer the modal dialogs, and the user's actions on the lists.
 #pragma once
 
+#include <QApplication>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -24,6 +26,19 @@ class QComboBox;
 class QListWidget;
 
 namespace orvane::test {
+
+// Runs `act` on the modal dialog of type T once it is open, while `owner`
+// lives.
+template <typename T>
+void WhenOpen(QObject* owner, std::function<void(T&)> act) {
+  QTimer::singleShot(10, owner, [owner, act] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      act(*dialog);
+    } else {
+      WhenOpen<T>(owner, act);
+    }
+  });
+}
 
 struct ShownMessage {
   QString text;

@@ -15,21 +15,10 @@
 #include "app/message_box.h"
 #include "app/qt_translations.h"
 #include "app/save_dialog.h"
+#include "gui_support.h"
 
 namespace orvane::test {
 namespace {
-
-// Runs `act` on the modal dialog of type T once it is open.
-template <typename T>
-void WhenOpen(std::function<void(T&)> act) {
-  QTimer::singleShot(10, [act] {
-    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      act(*dialog);
-    } else {
-      WhenOpen<T>(act);
-    }
-  });
-}
 
 QString LabelText(const QWidget& parent, const char* name) {
   const auto* label = parent.findChild<QLabel*>(QString::fromLatin1(name));
@@ -73,7 +62,7 @@ void JapaneseTextsTest::SaveDialogIsJapaneseAndOpensInTheLastFolder() {
                      true, last.path()};
 
   QString folder, name, fileNameLabel, fileTypeLabel, saveButton, cancelButton, question;
-  WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
+  WhenOpen<QFileDialog>(qApp, [&](QFileDialog& dialog) {
     folder = dialog.directory().absolutePath();
     name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
     fileNameLabel = LabelText(dialog, "fileNameLabel");
@@ -84,7 +73,7 @@ void JapaneseTextsTest::SaveDialogIsJapaneseAndOpensInTheLastFolder() {
                      : buttons->buttons().constFirst()->text();
     cancelButton = buttons->button(QDialogButtonBox::Cancel)->text();
     // The offered name exists: the overwrite question comes; answer No.
-    WhenOpen<QMessageBox>([&](QMessageBox& box) {
+    WhenOpen<QMessageBox>(qApp, [&](QMessageBox& box) {
       question = box.text();
       box.button(QMessageBox::No)->click();
     });

@@ -18,23 +18,6 @@
 #include "standin_window.h"
 
 namespace orvane::test {
-namespace {
-
-// Runs `act` on the modal dialog of type T once it is open, while `owner`
-// lives.
-template <typename T>
-void WhenOpen(QObject* owner, std::function<void(T&)> act) {
-  QTimer::singleShot(10, owner, [owner, act] {
-    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      act(*dialog);
-    } else {
-      WhenOpen<T>(owner, act);
-    }
-  });
-}
-
-}  // namespace
-
 class RunFinishTest : public QObject {
   Q_OBJECT
 
