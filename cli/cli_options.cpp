@@ -110,6 +110,7 @@ std::string UsageText(Language language) {
                  [--categories all|番号または業種名[,...]] [--service [https://]ホスト[:ポート]]
                  [--ca-file PEM] [--pause-ms ミリ秒] [--patience 分]
                  [--encoding cp932|utf-8] [--progress auto|lines|json] [-q]
+                 [--resume | --restart]
   orvane-harvest --list-prefectures | --list-cities 番号 | --list-categories
   orvane-harvest -h | -V
 
@@ -129,6 +130,10 @@ CSV ファイルに書き出します。
                             "-" は標準出力。FIFO やフォルダーは使えません。
   --encoding cp932|utf-8    cp932（既定）: ウィンドウと同じバイト列。
                             utf-8: 同じ内容を BOM 付き UTF-8 で
+  --resume                  ファイルへの途中で終了した取得を、まだの行から続け
+                            ます。選択は省略でき、指定するなら同じ選択に限ります
+  --restart                 途中で終了した取得があってもファイルを作り直します
+                            （どちらもなければ、そのような取得は使い方の誤り）
 
 サービス:
   --service ホスト[:ポート] 検索サービス（既定: etsuran2.mlit.go.jp）。
@@ -168,6 +173,7 @@ rows_read, hits, lines_written, requests, elapsed_s, left_s）。-q, --quiet で
                  [--categories all|I|TEXT[,...]] [--service [https://]HOST[:PORT]]
                  [--ca-file PEM] [--pause-ms MS] [--patience MIN]
                  [--encoding cp932|utf-8] [--progress auto|lines|json] [-q]
+                 [--resume | --restart]
   orvane-harvest --list-prefectures | --list-cities N | --list-categories
   orvane-harvest -h | -V
 
@@ -186,6 +192,11 @@ Output:
                             standard output; a FIFO or a folder is refused
   --encoding cp932|utf-8    cp932 (default): the window's file, byte for byte;
                             utf-8: the same text in UTF-8 with a byte-order mark
+  --resume                  go on with the unfinished run into FILE, from its
+                            first row not done; the selection may be left out
+                            (if given, it must be the run's)
+  --restart                 start FILE anew although an unfinished run is in it
+                            (with neither, such a run is a usage error)
 
 Service:
   --service HOST[:PORT]     the search service (default: etsuran2.mlit.go.jp);
@@ -276,6 +287,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Language lang
        }},
       {"--categories",
        [&](const std::string& v) {
+         o.selectionGiven = true;
          std::string bad;
          if (ReadList(v, 0, CategoryTexts(), o.categories, bad)) return true;
          error = Say(lang,
@@ -294,6 +306,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Language lang
            return false;
          }
          o.service = *service;
+         o.serviceGiven = true;
          return true;
        }},
       {"--ca-file",
@@ -323,6 +336,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Language lang
        }},
       {"--encoding",
        [&](const std::string& v) {
+         o.encodingGiven = true;
          const std::string name = Lower(v);
          if (name == "cp932" || name == "shift_jis" || name == "sjis") {
            o.encoding = CsvEncoding::Cp932;
@@ -366,6 +380,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Language lang
   };
   const std::map<std::string, std::function<void()>> flags = {
       {"--quiet", [&] { o.quiet = true; }},
+      {"--resume", [&] { o.resume = true; }},
+      {"--restart", [&] { o.restart = true; }},
       {"--list-prefectures", [&] { listCommand = Command::ListPrefectures; }},
       {"--list-categories", [&] { listCommand = Command::ListCategories; }},
       {"--help", [&] { listCommand = Command::Help; }},
@@ -457,6 +473,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Language lang
     o.command = *listCommand;
     return result;
   }
+  o.selectionGiven = o.selectionGiven || sawPrefectures || sawCities || o.cityMode != 0;
   if (!sawOut) {
     error = Say(lang, "-o/--out FILE is required", "-o/--out ファイル を指定してください");
   } else if ((o.cityMode != 0) != sawCities) {
@@ -465,6 +482,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Language lang
   } else if (o.cityMode != 0 && sawPrefectures) {
     error = Say(lang, "--prefectures cannot be combined with --city-mode",
                 "--prefectures と --city-mode は同時に指定できません");
+  } else if (o.resume && o.restart) {
+    error = Say(lang, "--resume and --restart exclude each other",
+                "--resume と --restart は同時に指定できません");
   } else if (o.quiet && o.progress != ProgressStyle::Auto) {
     error = Say(lang, "--quiet and --progress exclude each other",
                 "--quiet と --progress は同時に指定できません");

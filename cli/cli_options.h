@@ -33,6 +33,15 @@ struct CliOptions {
   CsvEncoding encoding = CsvEncoding::Cp932;
   bool quiet = false;
   ProgressStyle progress = ProgressStyle::Auto;
+  // What becomes of an unfinished run into the same file: --resume goes on
+  // with it, --restart starts the file anew. With neither, one is needed.
+  bool resume = false;
+  bool restart = false;
+  // Which choices the command line made itself; with --resume the others
+  // come from the unfinished run.
+  bool selectionGiven = false;  // --prefectures, --city-mode, --cities, --categories
+  bool encodingGiven = false;
+  bool serviceGiven = false;
 };
 
 struct ParseResult {

@@ -114,10 +114,7 @@ Progress ConsoleHost::Take() {
   s.elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_)
           .count();
-  // Searches before the current one are done; the estimate assumes the
-  // rest take as long on average.
-  const int finished = searches_ > 0 ? searches_ - 1 : 0;
-  if (finished > 0 && total_ > 0) s.left = s.elapsed * (total_ - finished) / finished;
+  s.left = current_.secondsLeft;
   return s;
 }
 

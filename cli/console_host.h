@@ -13,9 +13,10 @@ namespace orvane::cli {
 
 // What the run has done so far, as the progress shows it.
 struct RunCounts {
-  int rowsRead = 0;   // Result rows of the current search read so far.
-  int hits = 0;       // Hits the current search reported.
-  long requests = 0;  // Requests sent in the whole run, retries included.
+  int rowsRead = 0;            // Result rows of the current search read so far.
+  int hits = 0;                // Hits the current search reported.
+  long requests = 0;           // Requests sent in the whole run, retries included.
+  long long secondsLeft = -1;  // The run's estimate; -1 while unknown.
 };
 
 // One update of the progress.

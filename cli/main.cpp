@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "cli_options.h"
@@ -19,8 +20,10 @@
 #include "counting_fetcher.h"
 #include "harvest/catalog.h"
 #include "harvest/folders.h"
+#include "harvest/journal_lock.h"
 #include "harvest/my_thread.h"
 #include "messages.h"
+#include "resume_choice.h"
 #include "run_folder.h"
 #include "run_outcome.h"
 #include "web/cp932.h"
@@ -77,6 +80,47 @@ std::string CsvTargetError(const std::string& out, Language lang) {
       out + " は通常のファイルではありません（FIFO など）。ファイルか -o - を指定してください。");
 }
 
+// The journal of a run into `out`; none for standard output or a device,
+// which cannot be gone on with.
+std::filesystem::path JournalFileFor(const std::string& out) {
+  if (out == "-") return {};
+  std::error_code error;
+  const auto status = std::filesystem::status(out, error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return {};
+  }
+  const std::filesystem::path folder = FindFolders(ExecutableFolder()).journalFolder;
+  if (!MakeFolder(folder)) return {};
+  return JournalPathFor(folder, out);
+}
+
+// Why `out` cannot be gone on with, or nothing.
+std::string ResumeFileError(const std::string& out, const UnfinishedRun& run, Language lang) {
+  switch (CheckCsvForResume(out, run.mark.length, run.mark.hash)) {
+    case CsvResume::Ok:
+      return {};
+    case CsvResume::Missing:
+      return Say(lang, "--resume: " + out + " is gone; --restart starts it anew",
+                 "--resume: " + out + " がありません。--restart で最初から取得し直せます");
+    case CsvResume::Shorter:
+      return Say(lang,
+                 "--resume: " + out +
+                     " is shorter than the unfinished run left it; --restart "
+                     "starts it anew",
+                 "--resume: " + out +
+                     " が途中の取得の時より短くなっています。--restart "
+                     "で最初から取得し直せます");
+    case CsvResume::Changed:
+    case CsvResume::Unreadable:
+      break;
+  }
+  return Say(lang,
+             "--resume: " + out + " was changed since the unfinished run; --restart starts it anew",
+             "--resume: " + out +
+                 " は途中の取得の後で変更されています。--restart "
+                 "で最初から取得し直せます");
+}
+
 ConsoleHost::Style StyleFor(const CliOptions& options) {
   if (options.quiet) return ConsoleHost::Style::Quiet;
   switch (options.progress) {
@@ -102,12 +146,50 @@ int Harvest(const CliOptions& options, Language lang) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   AreaDatabase areas(AreaDatabasePath());
-  const SelectionBuild build = BuildSelection(options, areas);
-  if (!build.error.empty()) return UsageError(build.error, lang);
+  SelectionBuild build;
+  if (!options.resume || options.selectionGiven) {
+    build = BuildSelection(options, areas);
+    if (!build.error.empty()) return UsageError(build.error, lang);
+  }
 
   if (const std::string error = CsvTargetError(options.out, lang); !error.empty()) {
     std::fprintf(stderr, "orvane-harvest: %s\n", error.c_str());
     return kExitFileFault;
+  }
+
+  // One run per file, and an unfinished run is gone on with or replaced
+  // only when asked.
+  HarvestSetup setup;
+  if (!options.service.empty()) setup.service.host = options.service;
+  const std::filesystem::path journalFile = JournalFileFor(options.out);
+  std::optional<JournalLock> lock;
+  if (!journalFile.empty()) {
+    lock.emplace(journalFile);
+    if (lock->Result() == JournalLock::State::Busy) {
+      return UsageError(Say(lang, options.out + " is being written by another run: ",
+                            options.out + " には別の取得が書き込み中です: ") +
+                            lock->HolderText(),
+                        lang);
+    }
+    if (!lock->Held()) lock.reset();
+  }
+  std::optional<UnfinishedRun> unfinished = lock ? ReadUnfinishedRun(journalFile) : std::nullopt;
+  // A run whose file is gone has nothing left to lose: only --resume
+  // still asks about it.
+  if (unfinished && !options.resume &&
+      CheckCsvForResume(options.out, unfinished->mark.length, unfinished->mark.hash) ==
+          CsvResume::Missing) {
+    unfinished.reset();
+  }
+  const ResumeChoice choice =
+      ChooseResume(options, unfinished, build.selection, setup.service.BaseUrl(), lang);
+  if (!choice.error.empty()) return UsageError(choice.error, lang);
+  if (choice.resume) {
+    if (const std::string error = ResumeFileError(options.out, *unfinished, lang); !error.empty()) {
+      return UsageError(error, lang);
+    }
+    build.selection = choice.selection;
+    setup.service.host = choice.host;
   }
 
   const std::filesystem::path temporaryParent = TemporaryParent();
@@ -122,13 +204,13 @@ int Harvest(const CliOptions& options, Language lang) {
     return kExitFileFault;
   }
 
-  HarvestSetup setup;
-  if (!options.service.empty()) setup.service.host = options.service;
   setup.service.caFile = options.caFile;
   setup.service.pauseMs = options.pauseMs.value_or(ServiceSettings::kMinimumPauseMs);
   if (options.patienceMin) setup.service.patience = std::chrono::minutes(*options.patienceMin);
   setup.appDir = folder.Path();
-  setup.csvEncoding = options.encoding;
+  setup.csvEncoding = choice.resume ? choice.encoding : options.encoding;
+  if (lock) setup.journalFile = journalFile;
+  setup.resume = choice.resume;
   setup.logFile =
       NewRunLogPath(FindFolders(ExecutableFolder()).stateFolder, std::chrono::system_clock::now());
   const auto fetcher = std::make_shared<CountingFetcher>();
@@ -136,7 +218,8 @@ int Harvest(const CliOptions& options, Language lang) {
 
   TMyThread* runner = nullptr;
   ConsoleHost host(StyleFor(options), stderr, [&] {
-    return RunCounts{runner->DoneCount, runner->HitCount, fetcher->Requests()};
+    return RunCounts{runner->DoneCount, runner->HitCount, fetcher->Requests(),
+                     runner->SecondsLeft()};
   });
   // Standard output is reached through its own path, so that a redirected
   // file is written where it stands.
@@ -184,6 +267,8 @@ int Harvest(const CliOptions& options, Language lang) {
   run.Resume();
   run.WaitFor();
   joinWatcher();
+  // A run that left no journal behind needs no lock file either.
+  if (lock) lock->Release(!std::filesystem::exists(journalFile));
 
   RunEnd end;
   end.result = host.FHarvestResult;
@@ -196,6 +281,9 @@ int Harvest(const CliOptions& options, Language lang) {
   end.quiet = options.quiet;
   const Conclusion conclusion = Conclude(end, lang);
   std::fputs(conclusion.message.c_str(), stderr);
+  if (!host.FSummary.empty() && !options.quiet) {
+    std::fprintf(stderr, "%s\n", Cp932ToUtf8(host.FSummary).text.c_str());
+  }
   // What was left out, and why, is in the run's log.
   if (conclusion.exitCode != 0 && conclusion.exitCode != 1 && !setup.logFile.empty()) {
     std::fprintf(stderr, "log: %s\n", setup.logFile.c_str());

@@ -43,9 +43,8 @@ std::string OfficeFormBody(const PageLines& detailPage, const std::string& licen
 
 int TMyThread::FindLabel(std::string_view label) { return orvane::FindLabel(label); }
 
-PageReply TMyThread::RequestOfficePage(const std::string& officeUrl, const std::string& licenceNo,
-                                       const std::string& officeName, const PageLines& detailPage) {
-  const std::string formBody = OfficeFormBody(detailPage, licenceNo);
+PageReply TMyThread::RequestOfficePage(const std::string& officeUrl, const std::string& formBody,
+                                       const std::string& officeName) {
   bool posted = false;
   const auto send = [&]() -> FetchResult {
     posted = false;
@@ -76,50 +75,100 @@ PageReply TMyThread::RequestOfficePage(const std::string& officeUrl, const std::
   return reply;
 }
 
-void TMyThread::ReadCompany(std::string licenceNo, std::string officeName, std::string authority) {
+namespace {
+
+// Columns a line takes from its result row and search, not from the
+// company's pages.
+bool IsRowColumn(std::size_t column) {
+  return column <= 2 || column == 4 || column == 9 || column == kOfficePageUrlColumn ||
+         column == kDetailPageUrlColumn;
+}
+
+// The columns `learnt` holds of the company's pages, into `record`.
+void TakeCompanyColumns(const CompanyRecord& learnt, CompanyRecord& record) {
+  for (std::size_t column = 0; column < record.size(); ++column) {
+    if (!IsRowColumn(column)) record[column] = learnt[column];
+  }
+}
+
+}  // namespace
+
+bool TMyThread::ReadCompanyPages(const ResultRow& row, CompanyRecord& record) {
   static const std::string kMainOffice = Cp932Literal("主たる営業所");
   const StopCheck stop = [this] { return Terminated(); };
+  const bool branch = row.officeName != kMainOffice;
+  const std::string what = "company " + row.licenceNo;
+
+  // A company is read once per run: a later row of it (another category,
+  // or a part of the run after a resume) takes what was learnt then.
+  if (branch) {
+    if (const auto office = journal_->Office(row.licenceNo, row.officeName)) {
+      TakeCompanyColumns(*office, record);
+      return true;
+    }
+  }
+  std::string formBody;
+  if (auto known = journal_->Detail(row.licenceNo)) {
+    TakeCompanyColumns(known->record, record);
+    formBody = std::move(known->officeForm);
+  } else {
+    const PageReply detail = requester_.Request(
+        [&] { return GetToTempFile(record[kDetailPageUrlColumn]); }, PageKind::Company);
+    if (!TakeReply(detail, what)) return false;
+    if (!ScanDetailPage(detail.lines, record, stop)) return false;
+    formBody = OfficeFormBody(detail.lines, row.licenceNo);
+    if (!journal_->PutDetail(row.licenceNo, {record, formBody})) {
+      JournalFailed();
+      return false;
+    }
+  }
+  if (!branch) return true;
+
+  if (Terminated()) return false;
+  const PageReply office =
+      RequestOfficePage(record[kOfficePageUrlColumn], formBody, row.officeName);
+  if (!TakeReply(office, what + " office " + row.officeName)) return false;
+  if (!ScanOfficePage(office.lines, row.officeName, record, stop)) return false;
+  if (!journal_->PutOffice(row.licenceNo, row.officeName, record)) {
+    JournalFailed();
+    return false;
+  }
+  return true;
+}
+
+TMyThread::RowEnd TMyThread::ReadCompany(const ResultRow& row) {
+  static const std::string kMainOffice = Cp932Literal("主たる営業所");
 
   CompanyRecord record;
-  record[0] = licenceNo;
+  record[0] = row.licenceNo;
   record[2] = CurrentAreaLabel;
-  record[4] = authority;
-  record[9] = officeName;
-  const std::string detailUrl =
-      setup_.service.BaseUrl() + "/TAKKEN/ksGaiyo.do?sv_licenseNo=" + LicenceForAddress(licenceNo);
-  record[kDetailPageUrlColumn] = detailUrl;
+  record[4] = row.authority;
+  record[9] = row.officeName;
+  record[kDetailPageUrlColumn] = setup_.service.BaseUrl() + "/TAKKEN/ksGaiyo.do?sv_licenseNo=" +
+                                 LicenceForAddress(row.licenceNo);
+  if (row.officeName != kMainOffice) {
+    record[kOfficePageUrlColumn] = setup_.service.BaseUrl() + "/TAKKEN/ksEigyo.do?sv_licenseNo=" +
+                                   LicenceForAddress(row.licenceNo);
+  }
   record[1] = CategoryColumnText(CurrentCategoryLabel);
 
   // A record whose pages a stop request cut short is not written: a partly
   // read company would look complete in the file. A company whose pages
   // never came is left out and named at the end.
-  const std::string what = "company " + licenceNo;
-  const PageReply detail =
-      requester_.Request([&] { return GetToTempFile(detailUrl); }, PageKind::Company);
-  if (!TakeReply(detail, what)) return;
-  if (!ScanDetailPage(detail.lines, record, stop)) return;
-
-  if (officeName != kMainOffice) {
-    if (Terminated()) return;
-    const std::string officeUrl = setup_.service.BaseUrl() +
-                                  "/TAKKEN/ksEigyo.do?sv_licenseNo=" + LicenceForAddress(licenceNo);
-    record[kOfficePageUrlColumn] = officeUrl;
-    const PageReply office = RequestOfficePage(officeUrl, licenceNo, officeName, detail.lines);
-    if (!TakeReply(office, what + " office " + officeName)) return;
-    if (!ScanOfficePage(office.lines, officeName, record, stop)) return;
-  }
+  const long long requestsBefore = requests_;
+  const bool read = ReadCompanyPages(row, record);
+  rowRequests_ += requests_ - requestsBefore;
+  ++rowsRead_;
+  if (!read) return StopTest() ? RowEnd::Cut : RowEnd::LeftOut;
 
   // Page text reaches the file with its character references decoded.
   for (std::size_t column = 3; column <= 17; ++column) {
     record[column] = DecodeCharacterReferences(record[column]);
   }
 
-  bool accepted = selection_.areaMode <= 0 || selection_.selectAllAreas;
-  if (!accepted) {
-    const std::string city = ReplaceAllIgnoreCase(CurrentAreaLabel, selection_.areaModeText, "");
-    accepted = Pos(city, record[11]) > 0;
-  }
-  if (accepted) WriteCompanyLine(record);
+  const bool accepted = !current_->filtered || Pos(current_->city, record[11]) > 0;
+  if (!accepted) return RowEnd::Filtered;
+  return WriteCompanyLine(record) ? RowEnd::Written : RowEnd::Cut;
 }
 
 }  // namespace orvane

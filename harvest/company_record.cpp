@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "web/cp932.h"
 
@@ -125,9 +127,83 @@ CsvTarget CheckCsvTarget(const std::filesystem::path& path) {
 
 CsvFile::~CsvFile() { Close(); }
 
+unsigned long long HashBytes(unsigned long long hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+namespace {
+
+// The hash of the first `length` bytes of the open file `fd`, or nothing
+// when the file is shorter or cannot be read.
+std::optional<unsigned long long> HashOfStart(int fd, long long length) {
+  unsigned long long hash = kEmptyHash;
+  std::string buffer(1 << 16, '\0');
+  long long at = 0;
+  while (at < length) {
+    const auto want = static_cast<std::size_t>(
+        std::min<long long>(length - at, static_cast<long long>(buffer.size())));
+    const ssize_t n = ::pread(fd, buffer.data(), want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    hash = HashBytes(hash, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    at += n;
+  }
+  return hash;
+}
+
+CsvResume CheckOpenFile(int fd, long long length, unsigned long long hash) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return CsvResume::Unreadable;
+  if (st.st_size < length) return CsvResume::Shorter;
+  const auto start = HashOfStart(fd, length);
+  if (!start) return CsvResume::Unreadable;
+  return *start == hash ? CsvResume::Ok : CsvResume::Changed;
+}
+
+}  // namespace
+
+CsvResume CheckCsvForResume(const std::filesystem::path& path, long long length,
+                            unsigned long long hash) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? CsvResume::Missing : CsvResume::Unreadable;
+  const CsvResume result = CheckOpenFile(fd, length, hash);
+  ::close(fd);
+  return result;
+}
+
+bool CsvFile::Reopen(const std::filesystem::path& path, CsvEncoding encoding, long long length,
+                     unsigned long long hash) {
+  Close();
+  encoding_ = encoding;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) return false;
+  if (CheckOpenFile(fd_, length, hash) != CsvResume::Ok || ::ftruncate(fd_, length) != 0 ||
+      ::lseek(fd_, length, SEEK_SET) != length) {
+    Close();
+    return false;
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  regular_ = true;
+  start_ = 0;
+  written_ = static_cast<std::size_t>(length);
+  hash_ = hash;
+  // The cut reaches the disk before any new line follows it.
+  if (::fsync(fd_) != 0) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
 bool CsvFile::Create(const std::filesystem::path& path, CsvEncoding encoding) {
   Close();
   written_ = 0;
+  hash_ = kEmptyHash;
   encoding_ = encoding;
   if (IsStandardOutput(path)) {
     fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -189,6 +265,7 @@ bool CsvFile::WriteBytes(std::string bytes) {
     return false;
   }
   written_ += bytes.size();
+  hash_ = HashBytes(hash_, bytes);
   return true;
 }
 

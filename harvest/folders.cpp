@@ -63,6 +63,7 @@ ProgramFolders FindFolders(const fs::path& programDir, const EnvironmentLookup& 
     folders.settingsFile = db / "vux.ini";
     folders.databaseFile = db / "vux_data.db";
     folders.responseFolder = programDir;
+    folders.journalFolder = db / "journals";
     return folders;
   }
 
@@ -76,6 +77,7 @@ ProgramFolders FindFolders(const fs::path& programDir, const EnvironmentLookup& 
           ? db / "vux_data.db"
           : (programDir / ORVANE_DATA_FROM_BIN / "vux_data.db").lexically_normal();
   folders.responseFolder = folders.runtimeFolder;
+  folders.journalFolder = folders.stateFolder / "journals";
   return folders;
 }
 

@@ -30,8 +30,11 @@ struct ProgramFolders {
   std::filesystem::path responseFolder;
   // Private temporary files of this user (the command line's run folders).
   std::filesystem::path runtimeFolder;
-  // Run journals and logs.
+  // Run logs.
   std::filesystem::path stateFolder;
+  // Run journals: in the state folder, or beside the settings file in the
+  // portable layout, so that a copy on a stick takes its runs along.
+  std::filesystem::path journalFolder;
 };
 
 // Looks up an environment variable; null when it is not set.

@@ -44,6 +44,9 @@ class HarvestHost {
   // Company lines written, and the hits the searches reported.
   int FLinesWritten = 0;
   int FHitsTotal = 0;
+  // A complete run's summary for the status line (code page 932): lines,
+  // companies, requests and time, resumed parts included; empty otherwise.
+  std::string FSummary;
 
   // Runs `fn` on the front end's thread and returns when it has run. The
   // notifications below are always called through it.
@@ -51,8 +54,16 @@ class HarvestHost {
 
   // Progress bar: position 0, range 0..maximum, step 1.
   virtual void InitProgress(int maximum) = 0;
-  // Advances the progress bar by one step (and the taskbar with it).
+  // Advances the progress bar by one step (and the taskbar with it): a
+  // search begins.
   virtual void StepProgress() = 0;
+  // The progress in rows: `position` of `maximum`, where each search counts
+  // kRowProgressScale and the current one by its share of rows read.
+  static constexpr int kRowProgressScale = 1000;
+  virtual void RowProgress(int position, int maximum) {
+    static_cast<void>(position);
+    static_cast<void>(maximum);
+  }
   // The status line, code page 932.
   virtual void ShowStatus(const std::string& text) = 0;
   // The run is over (FThreadRunning is already false).

@@ -6,18 +6,13 @@
 
 #include "harvest/catalog.h"
 #include "harvest/search_query.h"
+#include "harvest/selection_text.h"
 #include "web/byte_text.h"
 #include "web/cp932.h"
 #include "web/curl_page_fetcher.h"
 
 namespace orvane {
 namespace {
-
-int CountTicked(const std::vector<ListItem>& items) {
-  int ticked = 0;
-  for (const auto& item : items) ticked += item.ticked ? 1 : 0;
-  return ticked;
-}
 
 FetchPolicy WithoutOwnRetries(FetchPolicy policy) {
   policy.retryDelays.clear();
@@ -49,12 +44,14 @@ TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot 
       host_(host),
       selection_(std::move(selection)),
       setup_(std::move(setup)),
+      plan_(MakeSearchPlan(selection_, kPageSize)),
       fetcher_(setup_.fetcher
                    ? setup_.fetcher
                    : std::make_shared<CurlPageFetcher>(setup_.service, &StopRequest(),
                                                        WithoutOwnRetries(setup_.fetchPolicy))),
       pauser_(setup_.pauser ? setup_.pauser : std::make_shared<StopTokenPauser>(StopRequest())),
-      requester_(RequesterSettings(setup_), *pauser_, ClockOf(setup_)) {
+      requester_(RequesterSettings(setup_), *pauser_, ClockOf(setup_)),
+      clock_(ClockOf(setup_)) {
   SetDispatcher([&host](const std::function<void()>& fn) { host.RunOnHostThread(fn); });
   requester_.renewSession = [this] { return RenewSession(); };
   requester_.onWait = [this](int retry, std::chrono::seconds wait, const std::string& cause) {
@@ -78,7 +75,9 @@ void TMyThread::Execute() {
   host_.FThreadRunning = true;
   host_.FHarvestResult = kNothingWritten;
   host_.FFailureDetail.clear();
+  host_.FSummary.clear();
   DispCount = kPageSize;
+  started_ = clock_();
   log_.Open(setup_.logFile);
   LogStart();
   try {
@@ -96,43 +95,110 @@ void TMyThread::Execute() {
     host_.FHarvestResult = kIncomplete;
     host_.FFailureDetail = leftOut_;
   }
-  host_.FCountCheck = CountCheckNote;
-  host_.FLinesWritten = linesWritten_;
-  host_.FHitsTotal = static_cast<int>(std::min<long long>(hitsTotal_, INT32_MAX));
+  EndRun();
   LogEnd();
   host_.FThreadRunning = false;
   SyncFinish();
 }
 
+void TMyThread::EndRun() {
+  host_.FCountCheck = CountCheckNote;
+  host_.FLinesWritten = linesWritten_;
+  host_.FHitsTotal = static_cast<int>(std::min<long long>(hitsTotal_, INT32_MAX));
+  if (!journal_) return;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(clock_() - started_);
+  journal_->AddTime(requests_, elapsed.count());
+  const JournalTotals totals = journal_->Totals();
+  const bool complete = host_.FHarvestResult <= kCompaniesWritten && !Terminated();
+  if (complete) {
+    host_.FSummary = SummaryText(totals.lines, totals.companies, totals.requests, totals.seconds);
+    log_.Write(host_.FSummary);
+  }
+  // The journal stays after anything but a complete run, for the next run
+  // to go on from; a run whose file never got its header has nothing to go
+  // on with.
+  const bool keep = !complete && journal_->Mark().length >= 0;
+  journal_.reset();
+  if (!keep && !setup_.journalFile.empty()) RemoveJournal(setup_.journalFile);
+}
+
 bool TMyThread::StopTest() const { return host_.FHarvestResult > 1 || Terminated(); }
 
-void TMyThread::RunSearches() {
+bool TMyThread::OpenRun() {
+  const bool persistent = !setup_.journalFile.empty();
+  std::string error;
+  journal_ = RunJournal::Open(persistent ? setup_.journalFile : ":memory:", &error);
+  if (!journal_) {
+    FailRun(kCsvNotCreated, "journal " + setup_.journalFile.string() + ": " + error);
+    return false;
+  }
+  RunIdentity identity;
+  std::error_code ignored;
+  identity.csvFile = std::filesystem::absolute(host_.FSaveFileName, ignored).string();
+  identity.selection = SelectionToText(selection_);
+  identity.host = setup_.service.BaseUrl();
+  identity.encoding = static_cast<int>(setup_.csvEncoding);
+  identity.plan = plan_.Text();
+
+  if (setup_.resume) {
+    const auto stored = journal_->Identity();
+    const CsvMark mark = journal_->Mark();
+    if (!stored || !stored->SameRunAs(identity) || mark.length < 0) {
+      FailRun(kCsvNotCreated, "the journal holds another run");
+      return false;
+    }
+    if (!csv_.Reopen(host_.FSaveFileName, setup_.csvEncoding, mark.length, mark.hash)) {
+      FailRun(kCsvNotCreated, "the file changed since the run it holds");
+      return false;
+    }
+    const JournalTotals totals = journal_->Totals();
+    linesWritten_ = totals.lines;
+    hitsTotal_ = totals.hits;
+    if (linesWritten_ > 0) host_.FHarvestResult = kCompaniesWritten;
+    for (int i = 0; i < static_cast<int>(plan_.steps.size()); ++i) {
+      const StepState state = journal_->Step(i);
+      if (!state.done || state.note.empty()) continue;
+      if (plan_.steps[static_cast<std::size_t>(i)].kind == SearchStep::Kind::CountCheck) {
+        CountCheckNote += state.note;
+      } else {
+        NoteLeftOut(state.note);
+      }
+    }
+    log_.Write("resumed after " + IntToStr(linesWritten_) + " lines at byte " +
+               IntToStr(mark.length));
+    return true;
+  }
+
+  if (!journal_->Begin(identity)) {
+    FailRun(kCsvNotCreated, "journal: " + journal_->Error());
+    return false;
+  }
   if (!csv_.Create(host_.FSaveFileName, setup_.csvEncoding)) {
     host_.FHarvestResult = kCsvNotCreated;
-    return;
+    return false;
   }
   if (!csv_.WriteLine(CsvHeaderLine())) {
     host_.FHarvestResult = kCsvWriteFailed;
     csv_.Close();
+    return false;
+  }
+  if (!journal_->SetMark({csv_.Length(), csv_.Hash()})) {
+    JournalFailed();
+    return false;
+  }
+  return true;
+}
+
+void TMyThread::JournalFailed() { FailRun(kRunFailed, "journal: " + journal_->Error()); }
+
+void TMyThread::RunSearches() {
+  if (!OpenRun()) {
+    csv_.Close();
     return;
   }
-
-  static const std::string kAllPrefectures = Cp932Literal("全都道府県");
-  static const std::string kAllCategories = Cp932Literal("全業種");
-  const auto& areas = selection_.areas;
-  const auto& categories = selection_.categories;
-  const int areaCount = static_cast<int>(areas.size());
-  const int categoryCount = static_cast<int>(categories.size());
-  const int ticked = CountTicked(areas);
-  const int tickedCategories = CountTicked(categories);
-  const bool allAreas = ticked == areaCount;
-  const bool allCategories = tickedCategories == categoryCount;
-  const bool cityMode = selection_.CityMode();
-  const int combo = selection_.areaMode;
-  const std::string wholeAreaLabel = cityMode ? selection_.areaModeText : kAllPrefectures;
-  const auto areaLabel = [&](int a) {
-    return cityMode ? selection_.areaModeText + areas[a].text : areas[a].text;
-  };
+  // Rows an earlier part of the run left out are tried again at the end.
+  const std::vector<RowPlace> leftOutBefore =
+      setup_.resume ? journal_->LeftOutRows() : std::vector<RowPlace>{};
 
   // Warm-up: the search form once, so that the service's session cookie is
   // in the store before the first search.
@@ -141,115 +207,85 @@ void TMyThread::RunSearches() {
     return;
   }
 
-  // Searches without an area condition run prefecture by prefecture, and
-  // the progress counts those searches.
-  const int split = cityMode ? 1 : kPrefectureCount;
-  if (allAreas && allCategories) {
-    ProgressTotal = split;
-    SyncInitProgress();
-    CurrentAreaLabel = wholeAreaLabel;
-    CurrentCategoryLabel = kAllCategories;
-    if (cityMode) {
-      SyncStepProgress();
-      ReadResultList(MakeSearchQuery(combo, -1, ""));
-    } else {
-      ReadWholeCountry(-1);
+  ProgressTotal = plan_.searches;
+  SyncInitProgress();
+  searchesBefore_ = 0;
+  for (step_ = 0; step_ < static_cast<int>(plan_.steps.size()) && !StopTest(); ++step_) {
+    const SearchStep& step = plan_.steps[static_cast<std::size_t>(step_)];
+    EnterStep(step_);
+    const StepState state = journal_->Step(step_);
+    if (step.kind == SearchStep::Kind::CountCheck) {
+      if (!state.done) CheckWholeCountry(step);
+      continue;
     }
-  } else if (allAreas) {
-    ProgressTotal = tickedCategories * split;
-    SyncInitProgress();
-    CurrentAreaLabel = wholeAreaLabel;
-    for (int c = 0; c < categoryCount; ++c) {
-      if (categories[c].ticked) {
-        CurrentCategoryLabel = categories[c].text;
-        if (cityMode) {
-          SyncStepProgress();
-          ReadResultList(MakeSearchQuery(combo, c, ""));
-        } else {
-          ReadWholeCountry(c);
-        }
-      }
-      if (StopTest()) break;
-    }
-  } else if (allCategories) {
-    ProgressTotal = ticked;
-    SyncInitProgress();
-    CurrentCategoryLabel = kAllCategories;
-    for (int a = 0; a < areaCount; ++a) {
-      if (areas[a].ticked) {
-        SyncStepProgress();
-        const std::string query =
-            cityMode ? MakeSearchQuery(combo, -1, areas[a].text) : MakeSearchQuery(a + 1, -1, "");
-        CurrentAreaLabel = areaLabel(a);
-        ReadResultList(query);
-      }
-      if (StopTest()) break;
-    }
-  } else {
-    ProgressTotal = ticked * tickedCategories;
-    SyncInitProgress();
-    for (int a = 0; a < areaCount; ++a) {
-      for (int c = 0; areas[a].ticked && c < categoryCount; ++c) {
-        if (categories[c].ticked) {
-          SyncStepProgress();
-          const std::string query =
-              cityMode ? MakeSearchQuery(combo, c, areas[a].text) : MakeSearchQuery(a + 1, c, "");
-          CurrentAreaLabel = areaLabel(a);
-          CurrentCategoryLabel = categories[c].text;
-          ReadResultList(query);
-        }
-        if (StopTest()) break;
-      }
-      if (StopTest()) break;
-    }
+    SyncStepProgress();
+    if (state.started) ++searchesStarted_;
+    if (!state.done) ReadResultList(state);
+    ++searchesBefore_;
   }
+  CurrentPrefecture.clear();
+  if (!StopTest()) RetryLeftOut(leftOutBefore);
 
   if (!csv_.Close() && host_.FHarvestResult <= kCompaniesWritten) {
     host_.FHarvestResult = kCsvWriteFailed;
   }
 }
 
-std::string TMyThread::MakeSearchQuery(int areaCode, int categoryIndex,
-                                       std::string_view keyword) const {
-  return orvane::MakeSearchQuery(areaCode, categoryIndex, keyword, DispCount);
+void TMyThread::EnterStep(int index) {
+  current_ = &plan_.steps[static_cast<std::size_t>(index)];
+  CurrentAreaLabel = current_->areaLabel;
+  CurrentCategoryLabel = current_->categoryLabel;
+  CurrentPrefecture = current_->prefecture;
 }
 
-void TMyThread::ReadWholeCountry(int categoryIndex) {
+void TMyThread::CheckWholeCountry(const SearchStep& step) {
   long long prefectureHits = 0;
-  for (int prefecture = 1; prefecture <= kPrefectureCount; ++prefecture) {
-    SyncStepProgress();
-    const auto& areas = selection_.areas;
-    CurrentPrefecture = prefecture <= static_cast<int>(areas.size())
-                            ? areas[static_cast<std::size_t>(prefecture - 1)].text
-                            : IntToStr(prefecture);
-    quietWhenEmpty_ = true;
-    ReadResultList(MakeSearchQuery(prefecture, categoryIndex, ""));
-    quietWhenEmpty_ = false;
-    prefectureHits += HitCount;
-    if (StopTest()) break;
+  for (int part = step.firstPart; part < step_; ++part) {
+    const StepState state = journal_->Step(part);
+    if (!state.done) return;  // A part is still to be read: no sum to compare.
+    prefectureHits += state.hits;
   }
-  CurrentPrefecture.clear();
-  if (StopTest()) return;
-
   // The counts move while a run takes days, so a difference is told, not
   // treated as an error.
-  const int wholeCountry = WholeCountryHits(categoryIndex);
-  if (wholeCountry >= 0 && wholeCountry != prefectureHits) {
-    CountCheckNote +=
-        CurrentAreaLabel + " : " + CurrentCategoryLabel + ": " + Cp932Literal("全国の該当件数 ") +
-        GroupThousands(wholeCountry) + Cp932Literal("件、都道府県別の合計 ") +
-        GroupThousands(static_cast<int>(std::min<long long>(prefectureHits, INT32_MAX))) +
-        Cp932Literal("件") + "\n";
-  }
-}
-
-int TMyThread::WholeCountryHits(int categoryIndex) {
-  const std::string body = MakeResultPageBody(MakeSearchQuery(-1, categoryIndex, ""), 1);
+  const std::string body = MakeResultPageBody(step.query, 1);
   const PageReply reply =
       requester_.Request([&] { return PostToTempFile(body); }, PageKind::ResultList);
   EndWaitNotice();
-  if (reply.outcome != PageOutcome::Page) return -1;
-  return ScanHitCount(reply.lines).hitCount;
+  if (reply.outcome == PageOutcome::Stopped) return;
+  const int wholeCountry =
+      reply.outcome == PageOutcome::Page ? ScanHitCount(reply.lines).hitCount : -1;
+  std::string note;
+  if (wholeCountry >= 0 && wholeCountry != prefectureHits) {
+    note = CurrentAreaLabel + " : " + CurrentCategoryLabel + ": " +
+           Cp932Literal("全国の該当件数 ") + GroupThousands(wholeCountry) +
+           Cp932Literal("件、都道府県別の合計 ") + GroupThousands(prefectureHits) +
+           Cp932Literal("件") + "\n";
+  }
+  CountCheckNote += note;
+  if (!journal_->EndStep(step_, note)) JournalFailed();
+}
+
+void TMyThread::RetryLeftOut(const std::vector<RowPlace>& rows) {
+  for (const RowPlace& place : rows) {
+    if (StopTest()) return;
+    if (place.step < 0 || place.step >= static_cast<int>(plan_.steps.size())) continue;
+    EnterStep(place.step);
+    log_.Write(SearchLabel() + ": company " + place.licenceNo + " tried again");
+    const RowEnd end = ReadCompany({place.licenceNo, place.officeName, place.authority});
+    if (end == RowEnd::Cut || !RecordRow(place, end)) return;
+  }
+}
+
+bool TMyThread::RecordRow(const RowPlace& place, RowEnd end) {
+  if (end == RowEnd::Cut) return false;
+  const RowOutcome outcome = end == RowEnd::Written    ? RowOutcome::Written
+                             : end == RowEnd::Filtered ? RowOutcome::Filtered
+                                                       : RowOutcome::LeftOut;
+  if (!journal_->RecordRow(place, outcome, {csv_.Length(), csv_.Hash()})) {
+    JournalFailed();
+    return false;
+  }
+  return true;
 }
 
 std::string TMyThread::SearchLabel() const {
@@ -261,8 +297,41 @@ std::string TMyThread::SearchLabel() const {
 
 std::string TMyThread::StatusText() const {
   static const std::string kCount = Cp932Literal("件");
-  return SearchLabel() + " - " + GroupThousands(DoneCount) + "/" + GroupThousands(HitCount) +
-         kCount;
+  std::string text =
+      SearchLabel() + " - " + GroupThousands(DoneCount) + "/" + GroupThousands(HitCount) + kCount;
+  if (const long long left = SecondsLeft(); left >= 0) {
+    text += Cp932Literal("（残り ") + TimeLeftText(left) + Cp932Literal("）");
+  }
+  return text;
+}
+
+RunPace TMyThread::Pace() const {
+  RunPace pace;
+  pace.searches = plan_.searches;
+  pace.searchesStarted = searchesStarted_;
+  pace.searchesBefore = searchesBefore_;
+  pace.hitsStarted = hitsTotal_;
+  pace.currentHits = HitCount;
+  pace.currentRows = DoneCount;
+  pace.pageSize = DispCount;
+  pace.rowsRead = rowsRead_;
+  pace.rowRequests = rowRequests_;
+  pace.requests = requests_;
+  pace.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - started_);
+  return pace;
+}
+
+long long TMyThread::SecondsLeft() const { return orvane::SecondsLeft(Pace()); }
+
+void TMyThread::SyncRowProgress() {
+  const int scale = HarvestHost::kRowProgressScale;
+  const int maximum = plan_.searches * scale;
+  const int share = HitCount > 0
+                        ? static_cast<int>(static_cast<long long>(std::min(DoneCount, HitCount)) *
+                                           scale / HitCount)
+                        : 0;
+  const int position = std::min(searchesBefore_ * scale + share, maximum);
+  Synchronize([this, position, maximum] { host_.RowProgress(position, maximum); });
 }
 
 std::string TMyThread::WaitingText(int retry, std::chrono::seconds wait) {
@@ -270,14 +339,15 @@ std::string TMyThread::WaitingText(int retry, std::chrono::seconds wait) {
          IntToStr(static_cast<int>(wait.count())) + Cp932Literal("秒後）");
 }
 
-void TMyThread::WriteCompanyLine(const CompanyRecord& record) {
+bool TMyThread::WriteCompanyLine(const CompanyRecord& record) {
   if (!csv_.WriteLine(FormatCompanyLine(record))) {
     FailRun(kCsvWriteFailed, host_.FSaveFileName);
-    return;
+    return false;
   }
   ++linesWritten_;
   host_.FHarvestResult = kCompaniesWritten;
   host_.CompanyWritten();
+  return true;
 }
 
 void TMyThread::FailRun(int result, const std::string& detail) {
@@ -351,6 +421,7 @@ FetchResult TMyThread::PostToTempFile(const std::string& body, std::string_view 
   const auto file = TempFilePath();
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
+  ++requests_;
   static constexpr std::string_view kSearchPath = "/TAKKEN/kensetuKensaku.do";
   return fetcher_->PostFormToFile(body, file, std::string(path),
                                   setup_.service.BaseUrl() + std::string(kSearchPath));
@@ -360,6 +431,7 @@ FetchResult TMyThread::GetToTempFile(const std::string& url) {
   const auto file = TempFilePath();
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
+  ++requests_;
   return fetcher_->GetUrlToFile(url, file);
 }
 

@@ -11,8 +11,12 @@
 #include "harvest/company_record.h"
 #include "harvest/harvest_host.h"
 #include "harvest/page_requester.h"
+#include "harvest/page_scan.h"
 #include "harvest/pauser.h"
+#include "harvest/run_figures.h"
+#include "harvest/run_journal.h"
 #include "harvest/run_log.h"
+#include "harvest/search_plan.h"
 #include "harvest/selection.h"
 #include "harvest/thread.h"
 #include "web/curl_page_fetcher.h"
@@ -39,6 +43,13 @@ struct HarvestSetup {
   CsvEncoding csvEncoding = CsvEncoding::Cp932;
   // Where the run's log goes; empty for none.
   std::filesystem::path logFile;
+  // The journal of the run into this CSV file (JournalPathFor); empty to
+  // keep it in memory only, for a file that cannot be gone on with later.
+  // The front end holds its lock for the whole run.
+  std::filesystem::path journalFile;
+  // Go on with the unfinished run the journal holds, instead of starting
+  // the file anew.
+  bool resume = false;
 };
 
 class TMyThread : public TThread {
@@ -63,8 +74,13 @@ class TMyThread : public TThread {
   // prefectures' counts, for the end of the run (code page 932).
   std::string CountCheckNote;
 
-  // The status line: "area : category - done/hits件" (code page 932).
+  // The status line: "area : category - done/hits件", with the time left
+  // once it can be told (code page 932).
   std::string StatusText() const;
+  // Seconds left by the estimate, or -1 while unknown.
+  long long SecondsLeft() const;
+  // Requests sent in this part of the run, retries included.
+  long long Requests() const { return requests_; }
   // "area : category", the area with the prefecture being read.
   std::string SearchLabel() const;
   // The status line while a page is waited for (code page 932).
@@ -80,21 +96,41 @@ class TMyThread : public TThread {
   void Execute() override;
 
  private:
+  // What became of one result row.
+  enum class RowEnd {
+    Written,   // Its line is in the file.
+    Filtered,  // Not for the file (the city filter).
+    LeftOut,   // Its pages did not come; the run goes on without it.
+    Cut,       // A stop or a failure of the run cut it short.
+  };
+
   void RunSearches();
+  // Opens the journal and the CSV file: anew, or where the unfinished run
+  // left them. False when the run cannot start.
+  bool OpenRun();
   bool StopTest() const;
-  std::string MakeSearchQuery(int areaCode, int categoryIndex, std::string_view keyword) const;
-  void ReadResultList(const std::string& query);
-  // A search with no area condition, as the 47 prefecture searches in
-  // prefecture order: the service cannot page through the whole country.
-  void ReadWholeCountry(int categoryIndex);
-  // The whole country's hit count from its first page alone, or -1.
-  int WholeCountryHits(int categoryIndex);
-  void ReadCompany(std::string licenceNo, std::string officeName, std::string authority);
-  void WriteCompanyLine(const CompanyRecord& record);
+  // Takes the labels of step `index` for the status line and the lines.
+  void EnterStep(int index);
+  void ReadResultList(const StepState& state);
+  // The whole country's hit count from its first page alone, compared with
+  // the sum of its prefectures' counts.
+  void CheckWholeCountry(const SearchStep& step);
+  // Rows an earlier part of the run left out, tried once more.
+  void RetryLeftOut(const std::vector<RowPlace>& rows);
+  RowEnd ReadCompany(const ResultRow& row);
+  // Fills `record` from the company's pages, or from what the run learnt of
+  // them before. False when they did not come.
+  bool ReadCompanyPages(const ResultRow& row, CompanyRecord& record);
+  bool WriteCompanyLine(const CompanyRecord& record);
+  // Records the row's end in the journal; false when the journal failed.
+  bool RecordRow(const RowPlace& place, RowEnd end);
   // The office page of a branch: a GET, or where the service wants it, a
-  // POST of the detail page's hidden form.
-  PageReply RequestOfficePage(const std::string& officeUrl, const std::string& licenceNo,
-                              const std::string& officeName, const PageLines& detailPage);
+  // POST of the detail page's hidden form `formBody`.
+  PageReply RequestOfficePage(const std::string& officeUrl, const std::string& formBody,
+                              const std::string& officeName);
+  void JournalFailed();
+  RunPace Pace() const;
+  void SyncRowProgress();
 
   // Takes a reply: true when it holds the page asked for. Otherwise the run
   // learns why: a stop, a failure that ends the run, or trouble with one
@@ -102,6 +138,9 @@ class TMyThread : public TThread {
   // the page before was given up too (then the service itself is down).
   bool TakeReply(const PageReply& reply, const std::string& what);
   void FailRun(int result, const std::string& detail);
+  // The run's figures for the front end; the journal goes unless the run
+  // can be gone on with.
+  void EndRun();
   // Rows of the plan that did not reach the file: the run is incomplete.
   void NoteLeftOut(const std::string& what);
   bool WarmUp();
@@ -126,11 +165,17 @@ class TMyThread : public TThread {
   HarvestHost& host_;
   const SelectionSnapshot selection_;
   const HarvestSetup setup_;
+  const SearchPlan plan_;
   std::shared_ptr<PageFetcher> fetcher_;
   std::shared_ptr<Pauser> pauser_;
   PageRequester requester_;
+  const PageRequester::Clock clock_;
   CsvFile csv_;
   RunLog log_;
+  std::unique_ptr<RunJournal> journal_;
+  int step_ = 0;            // The step of the plan being read.
+  int searchesBefore_ = 0;  // Searches of the plan before it.
+  const SearchStep* current_ = nullptr;
 
   // How the run is going, for its end.
   int givenUpInARow_ = 0;    // Pages given up since the last page that came.
@@ -138,9 +183,15 @@ class TMyThread : public TThread {
   std::string leftOut_;      // What was left out, for the end message.
   long long hitsTotal_ = 0;  // Hits the searches reported.
   int linesWritten_ = 0;
+  // For the time left and the summary: this part of the run's requests,
+  // rows and time, and the searches whose hit count is known.
+  long long requests_ = 0;
+  long long rowRequests_ = 0;
+  long long rowsRead_ = 0;
+  int searchesStarted_ = 0;
+  std::chrono::steady_clock::time_point started_;
   bool officeByPost_ = false;  // The service gives office pages to a POST only.
   bool statusShowsWait_ = false;
-  bool quietWhenEmpty_ = false;  // A search with no hits sends no status.
 };
 
 }  // namespace orvane

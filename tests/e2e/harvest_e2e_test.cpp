@@ -105,9 +105,12 @@ TEST(HarvestEndToEnd, EveryPageOfALongListAndExactlyTheNeededRequests) {
   EXPECT_EQ(stats.deepPageRefusals, 0);
   EXPECT_EQ(stats.Requests("form"), 1);  // The warm-up.
   EXPECT_EQ(stats.Requests("search"), searchPages);
-  EXPECT_EQ(stats.Requests("detail"), rows);  // One per listed row.
+  // A company listed under several prefectures (its branches) is read once;
+  // each branch's office page once.
+  const int companies = static_cast<int>(harvest.Data().companies.size());
+  EXPECT_EQ(stats.Requests("detail"), companies);
   EXPECT_EQ(stats.Requests("office"), BranchRows(harvest.Data()));
-  EXPECT_EQ(stats.requestsTotal, 1 + searchPages + rows + BranchRows(harvest.Data()));
+  EXPECT_EQ(stats.requestsTotal, 1 + searchPages + companies + BranchRows(harvest.Data()));
 }
 
 TEST(HarvestEndToEnd, AllPrefecturesByOneCategoryPastTheDeepPageLimit) {

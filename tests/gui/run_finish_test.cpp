@@ -92,7 +92,7 @@ void RunFinishTest::FinishedRunOffersToOpenTheFile() {
   const CsvContent csv = ReadCsv(path);
   QVERIFY(csv.wholeLines);
   QCOMPARE(csv.header, CsvHeaderLine());
-  const std::multiset<std::string> served = LicencesServed(run.standin.Stats());
+  const std::set<std::string> served = LicencesServed(run.standin.Stats());
   QVERIFY(!served.empty());
   QCOMPARE(LicencesInRows(csv), served);
   QVERIFY(!std::filesystem::exists(run.sandbox.DbDir() / "tmp.dat"));

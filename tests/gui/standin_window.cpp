@@ -91,8 +91,8 @@ std::vector<std::string> CsvFields(const std::string& line) {
   return fields;
 }
 
-std::multiset<std::string> LicencesInRows(const CsvContent& csv) {
-  std::multiset<std::string> licences;
+std::set<std::string> LicencesInRows(const CsvContent& csv) {
+  std::set<std::string> licences;
   for (const std::string& row : csv.rows) {
     const std::vector<std::string> fields = CsvFields(row);
     if (fields.size() != kColumnCount) throw std::runtime_error("a line without 49 fields");
@@ -101,9 +101,9 @@ std::multiset<std::string> LicencesInRows(const CsvContent& csv) {
   return licences;
 }
 
-std::multiset<std::string> LicencesServed(const StandinStats& stats) {
+std::set<std::string> LicencesServed(const StandinStats& stats) {
   static const std::string kKey = "sv_licenseNo=";
-  std::multiset<std::string> licences;
+  std::set<std::string> licences;
   for (const StandinLogEntry& entry : stats.log) {
     if (entry.route != "detail") continue;
     const std::size_t at = entry.path.find(kKey);

@@ -55,7 +55,7 @@ std::vector<std::string> CsvFields(const std::string& line);
 
 // Licence numbers: of the company lines (column 業者ID), and of the detail
 // pages the stand-in served.
-std::multiset<std::string> LicencesInRows(const CsvContent& csv);
-std::multiset<std::string> LicencesServed(const StandinStats& stats);
+std::set<std::string> LicencesInRows(const CsvContent& csv);
+std::set<std::string> LicencesServed(const StandinStats& stats);
 
 }  // namespace orvane::test
