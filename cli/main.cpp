@@ -23,6 +23,7 @@
 #include "messages.h"
 #include "run_folder.h"
 #include "run_outcome.h"
+#include "sleep_lock.h"
 #include "web/cp932.h"
 #include "web/curl_page_fetcher.h"
 
@@ -181,8 +182,11 @@ int Harvest(const CliOptions& options, Language lang) {
     std::function<void()> fn;
     ~OnExit() { fn(); }
   } const joinOnExit{joinWatcher};
+  SleepLock awake;  // Only while the run is active.
+  awake.Take();
   run.Resume();
   run.WaitFor();
+  awake.Release();
   joinWatcher();
 
   RunEnd end;
