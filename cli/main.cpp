@@ -33,11 +33,7 @@ namespace {
 // Beside the program, or where an installation keeps it.
 std::filesystem::path AreaDatabasePath() { return FindFolders(ExecutableFolder()).databaseFile; }
 
-std::filesystem::path TemporaryParent() {
-  std::error_code error;
-  const auto parent = std::filesystem::temp_directory_path(error);
-  return error ? std::filesystem::path("/tmp") : parent;
-}
+std::filesystem::path TemporaryParent() { return RunFolderParent(FindFolders(ExecutableFolder())); }
 
 int UsageError(const std::string& message, Language lang) {
   std::fprintf(stderr, "orvane-harvest: %s\n%s\n", message.c_str(),
