@@ -59,15 +59,23 @@ class FakeLogin1 {
   }
 
   // The lock handed out last is held while any copy of its write end is
-  // open.
-  bool LockOpen() {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    if (readEnds_.empty()) return false;
-    pollfd watched{readEnds_.back(), POLLIN, 0};
-    return ::poll(&watched, 1, 0) == 0;
-  }
+  // open. The bus daemon closes the copy it passed on a moment after the
+  // reply has arrived, so both wait for the hang-up that letting go makes.
+  bool LockHeld() { return !HangsUpWithin(200); }
+  bool LockLetGo() { return HangsUpWithin(5000); }
 
  private:
+  bool HangsUpWithin(int ms) {
+    int readEnd = -1;
+    {
+      const std::lock_guard<std::mutex> guard(mutex_);
+      if (readEnds_.empty()) return false;
+      readEnd = readEnds_.back();
+    }
+    pollfd watched{readEnd, POLLIN, 0};
+    return ::poll(&watched, 1, ms) > 0;
+  }
+
   static int Inhibit(sd_bus_message* call, void* self, sd_bus_error*) {
     auto& fake = *static_cast<FakeLogin1*>(self);
     const char* args[4] = {};
@@ -75,11 +83,11 @@ class FakeLogin1 {
     if (r < 0) return r;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return -errno;
-    // Held until this side's copies of the write end are closed, so that
-    // the test, which waits for it, sees only the one it was handed.
-    const std::lock_guard<std::mutex> guard(fake.mutex_);
-    fake.calls_.push_back({args[0], args[1], args[2], args[3]});
-    fake.readEnds_.push_back(ends[0]);
+    {
+      const std::lock_guard<std::mutex> guard(fake.mutex_);
+      fake.calls_.push_back({args[0], args[1], args[2], args[3]});
+      fake.readEnds_.push_back(ends[0]);
+    }
     const int sent = sd_bus_reply_method_return(call, "h", ends[1]);  // A copy goes out.
     ::close(ends[1]);
     return sent;
@@ -117,21 +125,21 @@ TEST(SleepLock, HeldForTheRunAndLetGo) {
     EXPECT_TRUE(lock.Held());
     EXPECT_EQ(login1.Calls(),
               (std::vector<Call>{{"sleep:idle", "Orvane", "業者情報を取得中", "block"}}));
-    EXPECT_TRUE(login1.LockOpen());
+    EXPECT_TRUE(login1.LockHeld());
     // Asking again keeps the one lock.
     EXPECT_TRUE(lock.Take());
     EXPECT_EQ(login1.Calls().size(), 1u);
 
     lock.Release();
     EXPECT_FALSE(lock.Held());
-    EXPECT_FALSE(login1.LockOpen());
+    EXPECT_TRUE(login1.LockLetGo());
 
     // A lock still held goes with its owner.
     ASSERT_TRUE(lock.Take());
-    EXPECT_TRUE(login1.LockOpen());
+    EXPECT_TRUE(login1.LockHeld());
   }
   EXPECT_EQ(login1.Calls().size(), 2u);
-  EXPECT_FALSE(login1.LockOpen());
+  EXPECT_TRUE(login1.LockLetGo());
 }
 
 TEST(SleepLock, NoBusOrNoLogindHoldsNothing) {
