@@ -26,6 +26,7 @@
 #include "resume_choice.h"
 #include "run_folder.h"
 #include "run_outcome.h"
+#include "sleep_lock.h"
 #include "web/cp932.h"
 #include "web/curl_page_fetcher.h"
 
@@ -35,11 +36,7 @@ namespace {
 // Beside the program, or where an installation keeps it.
 std::filesystem::path AreaDatabasePath() { return FindFolders(ExecutableFolder()).databaseFile; }
 
-std::filesystem::path TemporaryParent() {
-  std::error_code error;
-  const auto parent = std::filesystem::temp_directory_path(error);
-  return error ? std::filesystem::path("/tmp") : parent;
-}
+std::filesystem::path TemporaryParent() { return RunFolderParent(FindFolders(ExecutableFolder())); }
 
 int UsageError(const std::string& message, Language lang) {
   std::fprintf(stderr, "orvane-harvest: %s\n%s\n", message.c_str(),
@@ -264,8 +261,11 @@ int Harvest(const CliOptions& options, Language lang) {
     std::function<void()> fn;
     ~OnExit() { fn(); }
   } const joinOnExit{joinWatcher};
+  SleepLock awake;  // Only while the run is active.
+  awake.Take();
   run.Resume();
   run.WaitFor();
+  awake.Release();
   joinWatcher();
   // A run that left no journal behind needs no lock file either.
   if (lock) lock->Release(!std::filesystem::exists(journalFile));

@@ -26,6 +26,15 @@ pid_t OwnerOf(const std::string& name) {
 
 }  // namespace
 
+std::filesystem::path RunFolderParent(const ProgramFolders& folders) {
+  if (folders.layout == FolderLayout::Installed && MakeFolder(folders.runtimeFolder)) {
+    return folders.runtimeFolder;
+  }
+  std::error_code error;
+  const auto temporary = std::filesystem::temp_directory_path(error);
+  return error ? std::filesystem::path("/tmp") : temporary;
+}
+
 RunFolder::RunFolder(const std::filesystem::path& parent) {
   std::string pattern =
       (parent / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "harvest/folders.h"
+
 namespace orvane::cli {
 
 // A folder of this run's own below `parent`, for the response file, so
@@ -24,6 +26,11 @@ class RunFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Where a run's folder goes: an installed program keeps it in the user's
+// private runtime folder (made here when missing); a portable one, or an
+// installed one whose runtime folder cannot be made, in $TMPDIR (or /tmp).
+std::filesystem::path RunFolderParent(const ProgramFolders& folders);
 
 // Removes the run folders below `parent` that belong to this user and to a
 // process that no longer exists. Returns how many went.

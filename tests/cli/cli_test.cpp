@@ -173,7 +173,11 @@ class CliTest : public testing::Test {
 };
 
 TEST_F(CliTest, WritesTheWindowsFileByteForByte) {
-  const Outcome outcome = Harvest({"--out", out_.string(), "--prefectures", "13", "--quiet"});
+  // Without a system bus, so without the lock that keeps the machine awake:
+  // the run goes on as well, and says nothing about it.
+  const Outcome outcome =
+      Harvest({"--out", out_.string(), "--prefectures", "13", "--quiet"}, true,
+              {{"DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/orvane-no-bus"}});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(ReadWholeFile(out_), Expected({{13, -1, "", "東京都", "全業種"}}));
