@@ -225,6 +225,7 @@ void TMyThread::RunSearches() {
   }
   CurrentPrefecture.clear();
   if (!StopTest()) RetryLeftOut(leftOutBefore);
+  if (!StopTest()) FlushLeftOut();
 
   if (!csv_.Close() && host_.FHarvestResult <= kCompaniesWritten) {
     host_.FHarvestResult = kCsvWriteFailed;
@@ -262,7 +263,7 @@ void TMyThread::CheckWholeCountry(const SearchStep& step) {
            Cp932Literal("件") + "\n";
   }
   CountCheckNote += note;
-  if (!journal_->EndStep(step_, note)) JournalFailed();
+  EndStep(note);
 }
 
 void TMyThread::RetryLeftOut(const std::vector<RowPlace>& rows) {
@@ -278,14 +279,44 @@ void TMyThread::RetryLeftOut(const std::vector<RowPlace>& rows) {
 
 bool TMyThread::RecordRow(const RowPlace& place, RowEnd end) {
   if (end == RowEnd::Cut) return false;
-  const RowOutcome outcome = end == RowEnd::Written    ? RowOutcome::Written
-                             : end == RowEnd::Filtered ? RowOutcome::Filtered
-                                                       : RowOutcome::LeftOut;
+  if (end == RowEnd::LeftOut) {
+    // Whether the row alone failed or the service went down with it shows
+    // only at the next request: if nothing comes back any more, the run
+    // fails, and a later run reads this row again in its place.
+    if (!FlushLeftOut()) return false;
+    pendingLeftOut_ = place;
+    return true;
+  }
+  if (!FlushLeftOut()) return false;
+  const RowOutcome outcome = end == RowEnd::Written ? RowOutcome::Written : RowOutcome::Filtered;
   if (!journal_->RecordRow(place, outcome, {csv_.Length(), csv_.Hash()})) {
     JournalFailed();
     return false;
   }
   return true;
+}
+
+bool TMyThread::FlushLeftOut() {
+  if (!pendingLeftOut_) return true;
+  const RowPlace place = std::move(*pendingLeftOut_);
+  pendingLeftOut_.reset();
+  if (!journal_->RecordRow(place, RowOutcome::LeftOut, {csv_.Length(), csv_.Hash()})) {
+    JournalFailed();
+    return false;
+  }
+  return true;
+}
+
+bool TMyThread::EndPage(int page) {
+  if (FlushLeftOut() && journal_->EndPage(step_, page)) return true;
+  JournalFailed();
+  return false;
+}
+
+bool TMyThread::EndStep(const std::string& note) {
+  if (FlushLeftOut() && journal_->EndStep(step_, note)) return true;
+  JournalFailed();
+  return false;
 }
 
 std::string TMyThread::SearchLabel() const {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -123,7 +124,13 @@ class TMyThread : public TThread {
   bool ReadCompanyPages(const ResultRow& row, CompanyRecord& record);
   bool WriteCompanyLine(const CompanyRecord& record);
   // Records the row's end in the journal; false when the journal failed.
+  // A row left out is recorded once a later request shows the service
+  // still answers.
   bool RecordRow(const RowPlace& place, RowEnd end);
+  bool FlushLeftOut();
+  // The current search's page, or the search itself, is done.
+  bool EndPage(int page);
+  bool EndStep(const std::string& note);
   // The office page of a branch: a GET, or where the service wants it, a
   // POST of the detail page's hidden form `formBody`.
   PageReply RequestOfficePage(const std::string& officeUrl, const std::string& formBody,
@@ -176,6 +183,7 @@ class TMyThread : public TThread {
   int step_ = 0;            // The step of the plan being read.
   int searchesBefore_ = 0;  // Searches of the plan before it.
   const SearchStep* current_ = nullptr;
+  std::optional<RowPlace> pendingLeftOut_;
 
   // How the run is going, for its end.
   int givenUpInARow_ = 0;    // Pages given up since the last page that came.

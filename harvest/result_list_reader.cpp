@@ -68,7 +68,7 @@ void TMyThread::ReadResultList(const StepState& state) {
       if (!journal_->StartStep(step_, HitCount)) return JournalFailed();
       if (HitCount <= 0) {
         if (!current_->quietWhenEmpty) SyncShowStatus();
-        if (!journal_->EndStep(step_, "")) JournalFailed();
+        EndStep("");
         return;
       }
     }
@@ -98,10 +98,10 @@ void TMyThread::ReadResultList(const StepState& state) {
     if (scan.failurePage) FailRun(kServiceFailed, "the service's failure page");
     if (StopTest()) return;
     if (DoneCount >= HitCount) {
-      if (!journal_->EndStep(step_, "")) JournalFailed();
+      EndStep("");
       return;
     }
-    if (!journal_->EndPage(step_, page)) return JournalFailed();
+    if (!EndPage(page)) return;
 
     // The service reports the hits of the whole search; the rows come in
     // pages of DispCount. No page past the last is asked for; a search whose
@@ -111,7 +111,7 @@ void TMyThread::ReadResultList(const StepState& state) {
       const std::string note =
           SearchLabel() + ": " + IntToStr(DoneCount) + " of " + IntToStr(HitCount) + " rows listed";
       NoteLeftOut(note);
-      if (!journal_->EndStep(step_, note)) JournalFailed();
+      EndStep(note);
       return;
     }
     previousKeys = RowKeys(scan.rows);
