@@ -32,17 +32,6 @@ std::size_t LinesIn(const std::filesystem::path& file) {
   return lines;
 }
 
-// Files compared without printing them: a CSV file of this size would
-// drown the failure.
-testing::AssertionResult SameFile(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return testing::AssertionSuccess();
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  return testing::AssertionFailure()
-         << "the file has " << actual.size() << " bytes, " << expected.size()
-         << " expected; they differ from byte " << at;
-}
-
 // Polls `done` until it holds or `limit` passes.
 bool WaitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(60)) {
@@ -153,7 +142,7 @@ TEST_F(ResumeTest, KillNineAnywhereThenResumeGivesTheUninterruptedFile) {
     HarvestProcess resumed = Start(args);
     const Outcome outcome = resumed.Wait();
     EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
-    EXPECT_TRUE(SameFile(ReadWholeFile(out_), Expected(*standin)));
+    EXPECT_TRUE(test::SameFile(ReadWholeFile(out_), Expected(*standin)));
     const auto stats = standin->Stats();
     // The company in hand when the run was killed may be read again; no
     // other.
@@ -218,7 +207,7 @@ TEST_F(ResumeTest, AnUnfinishedRunIsGoneOnWithOrReplacedOnlyWhenAsked) {
   again.push_back("--resume");
   const Outcome resumed = run(again, false);
   EXPECT_EQ(resumed.exitCode, 0) << resumed.errors;
-  EXPECT_TRUE(SameFile(ReadWholeFile(out_), Expected(*standin)));
+  EXPECT_TRUE(test::SameFile(ReadWholeFile(out_), Expected(*standin)));
   EXPECT_NE(resumed.errors.find("完了："), std::string::npos) << resumed.errors;
 }
 
@@ -239,12 +228,12 @@ TEST_F(ResumeTest, OneRunPerFile) {
 
   const Outcome outcome = first.Wait();
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
-  EXPECT_TRUE(SameFile(ReadWholeFile(out_), Expected(*standin)));
+  EXPECT_TRUE(test::SameFile(ReadWholeFile(out_), Expected(*standin)));
 
   // The file is free again: --restart writes it anew.
   const Outcome restarted = Start(args).Wait();
   EXPECT_EQ(restarted.exitCode, 0) << restarted.errors;
-  EXPECT_TRUE(SameFile(ReadWholeFile(out_), Expected(*standin)));
+  EXPECT_TRUE(test::SameFile(ReadWholeFile(out_), Expected(*standin)));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // search lists, and the 49 columns of each listed company.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -45,5 +47,17 @@ std::string ExpectedCsv(const standin::Dataset& dataset,
 std::vector<std::string> ExpectedLines(const standin::Dataset& dataset,
                                        const ExpectedSearch& search,
                                        const ExpectedOptions& options);
+
+// Files compared without printing them: a CSV file of this size would
+// drown the failure.
+inline testing::AssertionResult SameFile(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return testing::AssertionFailure()
+         << "the file has " << actual.size() << " bytes, " << expected.size()
+         << " expected; they differ from byte " << at;
+}
+
 
 }  // namespace orvane::test
