@@ -101,14 +101,15 @@ bool TMyThread::ReadCompanyPages(const ResultRow& row, CompanyRecord& record) {
 
   // A company is read once per run: a later row of it (another category,
   // or a part of the run after a resume) takes what was learnt then.
-  if (branch) {
+  const bool reuse = setup_.reuseCompanies;
+  if (branch && reuse) {
     if (const auto office = journal_->Office(row.licenceNo, row.officeName)) {
       TakeCompanyColumns(*office, record);
       return true;
     }
   }
   std::string formBody;
-  if (auto known = journal_->Detail(row.licenceNo)) {
+  if (auto known = reuse ? journal_->Detail(row.licenceNo) : std::nullopt) {
     TakeCompanyColumns(known->record, record);
     formBody = std::move(known->officeForm);
   } else {

@@ -51,6 +51,10 @@ struct HarvestSetup {
   // Go on with the unfinished run the journal holds, instead of starting
   // the file anew.
   bool resume = false;
+  // A company's pages are read once per run, and later rows of it take
+  // what was learnt then; false reads every row's pages anew, to measure
+  // what that saves.
+  bool reuseCompanies = true;
 };
 
 class TMyThread : public TThread {
