@@ -6,7 +6,8 @@
 // has stopped (a second Cancel, or Cancel after a confirmed close). A
 // worker that was let go of stops at once (its stop was requested before);
 // until its Finish comes, Start stays disabled and its notifications are
-// ignored, and the program does not end before it.
+// ignored, and the program does not end before it. The lock on the file's
+// journal follows the worker, not the run: it goes with the worker's Finish.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
