@@ -21,6 +21,8 @@
 #include "harvest/area_database.h"
 #include "harvest/folders.h"
 #include "harvest/harvest_host.h"
+#include "harvest/journal_lock.h"
+#include "harvest/my_thread.h"
 #include "harvest/selection.h"
 #include "web/service_settings.h"
 
@@ -74,6 +76,7 @@ class TFrmMain : public QWidget, public HarvestHost {
   void RunOnHostThread(const std::function<void()>& fn) override;
   void InitProgress(int maximum) override;
   void StepProgress() override;
+  void RowProgress(int position, int maximum) override;
   void ShowStatus(const std::string& text) override;
   void Finish() override;
 
@@ -143,11 +146,33 @@ class TFrmMain : public QWidget, public HarvestHost {
   static void FollowList(QCheckBox& box, const QListWidget& list);
   static void ApplyBox(const QCheckBox& box, QListWidget& list);
 
-  // btnActionClick's steps: the worker made from the selection and the
-  // settings (throws), the CSV path chosen and cleared (false: no run), the
-  // worker started (false: it could not be), and the running state.
-  std::unique_ptr<TThread> CreateWorker();
+  // btnActionClick's steps: the selection and the settings taken (throws);
+  // the CSV path chosen (false: no run); the file claimed for this run, with
+  // an unfinished run of the same selection gone on with or replaced; the
+  // worker made (throws) and started (false: it could not be); and the
+  // running state. Nothing changes before the worker starts, but for a file
+  // that is replaced.
+  struct RunInputs {
+    SelectionSnapshot selection;
+    HarvestSetup setup;
+  };
+  RunInputs TakeRunInputs();
   bool ChooseSaveFile();
+  // The journal and its lock for the chosen file, and whether the run goes
+  // on with the unfinished one or starts the file anew.
+  struct TargetClaim {
+    bool run = false;  // False: the user declined, or the file is taken.
+    bool resume = false;
+    std::filesystem::path journalFile;  // Empty: the journal stays in memory.
+    std::unique_ptr<JournalLock> lock;
+  };
+  TargetClaim ClaimTarget(const RunInputs& inputs);
+  // Asks whether to go on with `run`; after Yes, checks that the file still
+  // stands as the run left it. Nothing: no run at all.
+  std::optional<bool> AskToResume(const UnfinishedRun& run);
+  // A file found only under the name with ".csv" added is confirmed, then
+  // every file is deleted so that the run can create it afresh.
+  bool ClearTarget();
   bool StartWorker(std::unique_ptr<TThread> worker);
   void EnterRunningState();
   void ReportStartFailure(const QString& reason);
@@ -165,6 +190,11 @@ class TFrmMain : public QWidget, public HarvestHost {
   void ShowClosing();
   // The application's cursor: `shape`, or the normal one.
   void SetCursorShape(std::optional<Qt::CursorShape> shape);
+  // Lets go of the file's lock once the worker has ended; the lock file goes
+  // with the journal.
+  void ReleaseJournalLock();
+  // Moves the progress bar and the taskbar to `position`, never back.
+  void AdvanceProgress(int position);
   // Notifications from a worker the window let go of change nothing.
   bool FromHeldWorker() const { return FThread != nullptr && !destroying_; }
 
@@ -200,7 +230,15 @@ class TFrmMain : public QWidget, public HarvestHost {
   HarvestWorkerFactory harvestWorkers_;
   WorkerFactory* workerFactory_ = &harvestWorkers_;
   QString saveFilePath_;
-  int progressStep_ = 1;
+  // Whether the chosen name had ".csv" added, so that the dialog did not ask
+  // about replacing that file.
+  bool extensionAdded_ = false;
+  // The run's file lock and journal, held until its worker has ended.
+  std::unique_ptr<JournalLock> journalLock_;
+  std::filesystem::path journalFile_;
+  // Searches begun, and whether the taskbar shows the run's progress yet.
+  int progressSteps_ = 0;
+  bool progressShown_ = false;
   bool cursorSet_ = false;
   bool workerAlive_ = false;
   bool closePending_ = false;

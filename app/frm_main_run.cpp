@@ -6,7 +6,8 @@
 // has stopped (a second Cancel, or Cancel after a confirmed close). A
 // worker that was let go of stops at once (its stop was requested before);
 // until its Finish comes, Start stays disabled and its notifications are
-// ignored, and the program does not end before it.
+// ignored, and the program does not end before it. The lock on the file's
+// journal follows the worker, not the run: it goes with the worker's Finish.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QThread>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -28,6 +30,11 @@
 #include "app/frm_main.h"
 #include "app/run_state.h"
 #include "app/w7taskbar.h"
+#include "harvest/company_record.h"
+#include "harvest/run_journal.h"
+#include "harvest/search_plan.h"
+#include "harvest/search_query.h"
+#include "harvest/selection_text.h"
 #include "web/cp932.h"
 
 namespace orvane {
@@ -81,30 +88,55 @@ void TFrmMain::btnActionClick() {
     return;
   }
   // What can fail comes before anything changes, so that a failure leaves
-  // the window as it was: taking the selection (code page conversion),
-  // reading the settings, making the worker, and then starting its thread.
-  std::unique_ptr<TThread> worker;
-  if (const auto failure = FailureOf([&] { worker = CreateWorker(); })) {
+  // the window as it was: taking the selection (code page conversion) and
+  // reading the settings before the dialog; after it, making the worker
+  // and starting its thread. Only a file the run replaces is gone by then.
+  RunInputs inputs;
+  if (const auto failure = FailureOf([&] { inputs = TakeRunInputs(); })) {
     ReportStartFailure(*failure);
     return;
   }
   const QString lastPath = saveFilePath_;
   const std::string lastName = FSaveFileName;
   if (!ChooseSaveFile()) return;
-  if (!StartWorker(std::move(worker))) {
+  TargetClaim claim = ClaimTarget(inputs);
+  const auto giveUp = [&] {
+    if (claim.lock) claim.lock->Release(!std::filesystem::exists(claim.journalFile));
     saveFilePath_ = lastPath;
     FSaveFileName = lastName;
+  };
+  if (!claim.run) {
+    giveUp();
     return;
   }
+  inputs.setup.journalFile = claim.journalFile;
+  inputs.setup.resume = claim.resume;
+  std::unique_ptr<TThread> worker;
+  if (const auto failure = FailureOf([&] {
+        worker =
+            workerFactory_->Create(*this, std::move(inputs.selection), std::move(inputs.setup));
+      })) {
+    ReportStartFailure(*failure);
+    giveUp();
+    return;
+  }
+  if ((!claim.resume && !ClearTarget()) || !StartWorker(std::move(worker))) {
+    giveUp();
+    return;
+  }
+  journalLock_ = std::move(claim.lock);
+  journalFile_ = claim.journalFile;
   EnterRunningState();
 }
 
-std::unique_ptr<TThread> TFrmMain::CreateWorker() {
-  HarvestSetup setup;
-  setup.service = ReadServiceSettings();
-  setup.appDir = ResponseFolder();
-  setup.logFile = NewRunLogPath(folders_.stateFolder, std::chrono::system_clock::now());
-  return workerFactory_->Create(*this, TakeSelection(), std::move(setup));
+TFrmMain::RunInputs TFrmMain::TakeRunInputs() {
+  RunInputs inputs;
+  inputs.selection = TakeSelection();
+  inputs.setup.service = ReadServiceSettings();
+  inputs.setup.csvEncoding = CsvEncoding::Cp932;
+  inputs.setup.appDir = ResponseFolder();
+  inputs.setup.logFile = NewRunLogPath(folders_.stateFolder, std::chrono::system_clock::now());
+  return inputs;
 }
 
 bool TFrmMain::ChooseSaveFile() {
@@ -116,11 +148,101 @@ bool TFrmMain::ChooseSaveFile() {
   const QString chosen = saveDlg->Options.fileName;
   saveFilePath_ = WithCsvExtension(chosen);
   FSaveFileName = QFile::encodeName(saveFilePath_).toStdString();
-  if (!TargetExists(saveFilePath_)) return true;
+  extensionAdded_ = saveFilePath_ != chosen;
+  return true;
+}
 
+TFrmMain::TargetClaim TFrmMain::ClaimTarget(const RunInputs& inputs) {
+  TargetClaim claim;
+  // A file that exists and is no regular file (a folder, a FIFO) has no
+  // journal: it is refused or replaced, never gone on with.
+  const std::filesystem::path target(FSaveFileName);
+  std::error_code error;
+  const auto status = std::filesystem::status(target, error);
+  const bool regular =
+      error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+  if (regular && MakeFolder(folders_.journalFolder)) {
+    claim.journalFile = JournalPathFor(folders_.journalFolder, target);
+  }
+  if (!claim.journalFile.empty()) {
+    claim.lock = std::make_unique<JournalLock>(claim.journalFile);
+    if (claim.lock->Result() == JournalLock::State::Busy) {
+      QString text = QStringLiteral(u"このファイルには別の取得処理が書き込み中です。");
+      if (claim.lock->Holder() > 0)
+        text += u'\n' + QString::fromStdString(claim.lock->HolderText());
+      MessageBox(text, kError, kInfoOnTop);
+      claim.lock.reset();
+      return claim;
+    }
+    // Without the lock the run cannot be gone on with later: its journal
+    // stays in memory.
+    if (!claim.lock->Held()) {
+      claim.lock.reset();
+      claim.journalFile.clear();
+    }
+  }
+
+  // An unfinished run of this very selection, service, encoding and plan
+  // can be gone on with; any other is replaced with the file. A run whose
+  // file is gone has nothing left to go on with.
+  std::optional<UnfinishedRun> unfinished;
+  if (claim.lock) unfinished = ReadUnfinishedRun(claim.journalFile);
+  if (unfinished) {
+    RunIdentity identity;
+    identity.selection = SelectionToText(inputs.selection);
+    identity.host = inputs.setup.service.BaseUrl();
+    identity.encoding = static_cast<int>(inputs.setup.csvEncoding);
+    identity.plan = MakeSearchPlan(inputs.selection, kPageSize).Text();
+    if (!unfinished->identity.SameRunAs(identity) ||
+        CheckCsvForResume(target, unfinished->mark.length, unfinished->mark.hash) ==
+            CsvResume::Missing) {
+      unfinished.reset();
+    }
+  }
+  if (unfinished) {
+    const std::optional<bool> resume = AskToResume(*unfinished);
+    if (!resume) return claim;
+    claim.resume = *resume;
+  }
+  claim.run = true;
+  return claim;
+}
+
+std::optional<bool> TFrmMain::AskToResume(const UnfinishedRun& run) {
+  const QString caption = QStringLiteral(u"処理確認");
+  const int answer = MessageBox(QStringLiteral(u"前回の取得が途中で終了しています（%1件取得済み）。"
+                                               u"続きから再開しますか？")
+                                    .arg(WithThousandsSeparators(run.lines)),
+                                caption, kAskYes);
+  if (answer != mb::kIdYes) return false;
+  QString reason;
+  switch (CheckCsvForResume(std::filesystem::path(FSaveFileName), run.mark.length, run.mark.hash)) {
+    case CsvResume::Ok:
+      return true;
+    case CsvResume::Missing:
+      reason = QStringLiteral(u"ファイルが見つからないため");
+      break;
+    case CsvResume::Shorter:
+      reason = QStringLiteral(u"ファイルが前回の取得の時より短くなっているため");
+      break;
+    case CsvResume::Changed:
+    case CsvResume::Unreadable:
+      reason = QStringLiteral(u"ファイルが前回の取得の後で変更されているため");
+      break;
+  }
+  // Starting anew replaces a file the user may have changed: No by default.
+  const int again =
+      MessageBox(reason + QStringLiteral(u"、続きから再開できません。最初から取得し直しますか？"),
+                 caption, kAskNo);
+  if (again != mb::kIdYes) return std::nullopt;
+  return false;
+}
+
+bool TFrmMain::ClearTarget() {
+  if (!TargetExists(saveFilePath_)) return true;
   // The dialog asked about the name as typed; a file that exists only
   // under the name with ".csv" added has not been confirmed yet.
-  if (saveFilePath_ != chosen) {
+  if (extensionAdded_) {
     const int answer = MessageBox(QStringLiteral(u"「%1」は既に存在します。\n上書きしますか？")
                                       .arg(QFileInfo(saveFilePath_).fileName()),
                                   QStringLiteral(u"上書き確認"), kAskNo);
@@ -152,6 +274,7 @@ bool TFrmMain::StartWorker(std::unique_ptr<TThread> worker) {
   const int lastResult = FHarvestResult;
   FHarvestResult = kNothingWritten;
   FFailureDetail.clear();
+  FSummary.clear();
   FLinesWritten = 0;
   FHitsTotal = 0;
   FThreadRunning = true;
@@ -232,10 +355,17 @@ void TFrmMain::EndRun(unsigned code) {
     CloseWhenWorkerStopped();
     return;
   }
+  // A run that read everything keeps its summary in the status line, from
+  // the message on; the line of any other run is cleared after it. The
+  // worker wrote the summary before it stopped running.
+  const bool complete = code == run_state::kStarted || code == run_state::kNothingFound;
+  const QString summary =
+      complete && !FThreadRunning ? QString::fromStdString(Cp932ToUtf8(FSummary).text) : QString();
+  if (!summary.isEmpty()) lblStatus->setText(summary);
   // The controls stay as they are while the message is up.
   ShowRunEndMessage(code);
   if (FTaskbarReady) SetTaskbarProgressState(tbpsNone);
-  lblStatus->setText(QString());
+  lblStatus->setText(summary);
   prgBar->setValue(0);
   SetRunningControls(false);
   if (workerAlive_) btnAction->setEnabled(false);
@@ -364,19 +494,36 @@ void TFrmMain::RunOnHostThread(const std::function<void()>& fn) {
       this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
+// The bar counts rows: each search is kRowProgressScale, and a search
+// begun marks the ones before it as done.
 void TFrmMain::InitProgress(int maximum) {
   if (!FromHeldWorker()) return;
   prgBar->setValue(0);
   prgBar->setMinimum(0);
-  prgBar->setMaximum(maximum);
-  progressStep_ = 1;
+  prgBar->setMaximum(maximum * kRowProgressScale);
+  progressSteps_ = 0;
+  progressShown_ = false;
 }
 
 void TFrmMain::StepProgress() {
   if (!FromHeldWorker()) return;
-  prgBar->setValue(std::min(prgBar->value() + progressStep_, prgBar->maximum()));
+  AdvanceProgress(progressSteps_ * kRowProgressScale);
+  ++progressSteps_;
+}
+
+void TFrmMain::RowProgress(int position, int maximum) {
+  if (!FromHeldWorker()) return;
+  if (maximum != prgBar->maximum()) prgBar->setMaximum(maximum);
+  AdvanceProgress(position);
+}
+
+void TFrmMain::AdvanceProgress(int position) {
+  const int value = std::clamp(position, prgBar->value(), prgBar->maximum());
+  if (value == prgBar->value() && progressShown_) return;
+  prgBar->setValue(value);
+  progressShown_ = true;
   if (FTaskbarReady) {
-    SetTaskbarProgressValue(static_cast<std::uint64_t>(prgBar->value()),
+    SetTaskbarProgressValue(static_cast<std::uint64_t>(value),
                             static_cast<std::uint64_t>(prgBar->maximum()));
   }
 }
@@ -391,6 +538,7 @@ void TFrmMain::ShowStatus(const std::string& text) {
 void TFrmMain::Finish() {
   workerAlive_ = false;
   sleepInhibitor_.Release();
+  ReleaseJournalLock();
   if (destroying_) return;
   if (FThread != nullptr) {
     btnCancelClick();
@@ -402,6 +550,14 @@ void TFrmMain::Finish() {
   } else if (!btnCancel->isEnabled()) {
     btnAction->setEnabled(true);
   }
+}
+
+void TFrmMain::ReleaseJournalLock() {
+  if (!journalLock_) return;
+  // The worker has closed the journal: a run that ended complete removed it.
+  journalLock_->Release(!std::filesystem::exists(journalFile_));
+  journalLock_.reset();
+  journalFile_.clear();
 }
 
 }  // namespace orvane

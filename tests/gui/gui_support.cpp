@@ -81,9 +81,10 @@ class ScriptedWorker final : public TThread {
 ScriptedWorkers::~ScriptedWorkers() { Release(); }
 
 std::unique_ptr<TThread> ScriptedWorkers::Create(HarvestHost& host, SelectionSnapshot,
-                                                 HarvestSetup) {
+                                                 HarvestSetup setup) {
   if (createThrows) throw std::runtime_error(*createThrows);
   ++created;
+  setups.push_back(std::move(setup));
   return std::make_unique<ScriptedWorker>(host, control_, result, stopsWhenAsked);
 }
 

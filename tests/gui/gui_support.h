@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/file_opener.h"
 #include "app/frm_main.h"
@@ -105,6 +106,8 @@ class ScriptedWorkers final : public WorkerFactory {
   void Release();
   // Workers made, started, and still running (their Finish has not returned).
   int created = 0;
+  // The setup each worker was made with.
+  std::vector<HarvestSetup> setups;
   int started = 0;
   int Running() const;
 

@@ -54,8 +54,8 @@ void RunControlTest::StartThatFailsLeavesTheWindowAsItWas_data() {
   QTest::addColumn<bool>("inCreate");
   QTest::addColumn<QString>("reason");
   QTest::addColumn<int>("dialogs");  // Save dialogs shown before the failure.
-  QTest::newRow("taking the selection or reading the settings throws")
-      << true << QStringLiteral("iconv cannot convert from UTF-8 to CP932") << 0;
+  QTest::newRow("the worker cannot be made")
+      << true << QStringLiteral("iconv cannot convert from UTF-8 to CP932") << 1;
   const std::system_error noThread(std::make_error_code(std::errc::resource_unavailable_try_again),
                                    "thread");
   QTest::newRow("the worker's thread cannot be made")

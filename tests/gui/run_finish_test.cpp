@@ -50,8 +50,11 @@ void RunFinishTest::FinishedRunOffersToOpenTheFile() {
   run.Tick({kTokyo}, {kGeneralBuilding});
   const QString path = run.PathOf(QStringLiteral(u"東京の業者.csv"));
   run.window->messages.answers = {answer};
+  QString statusWhileAsked;
   run.window->messages.whileShown = [&](const ShownMessage& m) {
-    if (fileGone && m.caption == QStringLiteral(u"処理確認")) QFile::remove(path);
+    if (m.caption != QStringLiteral(u"処理確認")) return;
+    statusWhileAsked = form.lblStatus->text();
+    if (fileGone) QFile::remove(path);
   };
   run.Start(path);
 
@@ -70,9 +73,8 @@ void RunFinishTest::FinishedRunOffersToOpenTheFile() {
   QVERIFY(!form.WorkerAlive());
   QCOMPARE(form.RunState, run_state::kStarted);
   QVERIFY(QApplication::overrideCursor() == nullptr);
-  QCOMPARE(form.lblStatus->text(), QString());
   QCOMPARE(form.prgBar->value(), 0);
-  QCOMPARE(form.prgBar->maximum(), 1);  // One search.
+  QCOMPARE(form.prgBar->maximum(), HarvestHost::kRowProgressScale);  // One search.
 
   const QList<ShownMessage>& shown = run.window->messages.shown;
   QCOMPARE(shown.size(), lastMessage.isEmpty() ? 1 : 2);
@@ -92,6 +94,11 @@ void RunFinishTest::FinishedRunOffersToOpenTheFile() {
   const CsvContent csv = ReadCsv(path);
   QVERIFY(csv.wholeLines);
   QCOMPARE(csv.header, CsvHeaderLine());
+  // The run's summary stays in the status line, and was there while the
+  // question was up.
+  QCOMPARE(statusWhileAsked, form.lblStatus->text());
+  QVERIFY2(form.lblStatus->text().startsWith(QStringLiteral(u"完了：%1件（").arg(csv.rows.size())),
+           qPrintable(form.lblStatus->text()));
   const std::set<std::string> served = LicencesServed(run.standin.Stats());
   QVERIFY(!served.empty());
   QCOMPARE(LicencesInRows(csv), served);

@@ -121,11 +121,22 @@ void TaskbarTest::ARunShowsItsProgressAndClearsItAtTheEnd() {
   run.Tick({kTokyo}, {kGeneralBuilding, kSpecificBuilding});  // Two searches.
   run.Start(run.PathOf(QStringLiteral("out.csv")));
   QTRY_VERIFY_WITH_TIMEOUT(run.Idle(), 20000);
-  QTRY_COMPARE(listener.updates.size(), 3);
-  QCOMPARE(listener.updates[0].properties.value(QStringLiteral("progress")).toDouble(), 0.5);
-  QCOMPARE(listener.updates[1].properties.value(QStringLiteral("progress")).toDouble(), 1.0);
-  QCOMPARE(listener.updates[2].properties,
-           (QVariantMap{{QStringLiteral("progress-visible"), false}}));
+  const QVariantMap hidden{{QStringLiteral("progress-visible"), false}};
+  QTRY_VERIFY(!listener.updates.isEmpty() && listener.updates.last().properties == hidden);
+  // Shown from the first search on, in rows read, never back, up to the
+  // whole; then hidden, once.
+  const qsizetype shown = listener.updates.size() - 1;
+  QVERIFY(shown >= 3);
+  double last = -1;
+  for (qsizetype i = 0; i < shown; ++i) {
+    const QVariantMap& properties = listener.updates[i].properties;
+    QCOMPARE(properties.value(QStringLiteral("progress-visible")), QVariant(true));
+    const double progress = properties.value(QStringLiteral("progress")).toDouble();
+    QVERIFY2(progress > last, qPrintable(QString::number(progress)));
+    last = progress;
+  }
+  QCOMPARE(listener.updates[0].properties.value(QStringLiteral("progress")).toDouble(), 0.0);
+  QCOMPARE(last, 1.0);
 }
 
 void TaskbarTest::EveryEndingClearsTheProgress_data() {
