@@ -157,7 +157,8 @@ rows_read, hits, lines_written, requests, elapsed_s, left_s）。-q, --quiet で
 終了コード:
   0    業者情報を書き出した
   1    該当する業者がなかった（ファイルは見出し行だけ）
-  2    使い方の誤り
+  2    使い方の誤り（途中で終了した取得があるのに --resume も --restart もない、
+       別の取得がファイルに書き込み中、なども）
   3    サービスの障害、または確認画面が返された
   4    CSV ファイルまたは一時ファイルを作成・書き込みできなかった
        （シグナルを受けた後でも 4）
@@ -220,7 +221,8 @@ Other:
 Exit codes:
   0    companies were written
   1    nothing was found (the file holds the header line only)
-  2    usage error
+  2    usage error (also: FILE holds an unfinished run and neither --resume nor
+       --restart was given, or another run is writing FILE)
   3    the service failed (its failure page, a page that could not be fetched,
        or a human check)
   4    the CSV file or the temporary file could not be created or written

@@ -10,10 +10,13 @@
 #include <QTest>
 #include <cstdio>
 
+#include "app/qt_translations.h"
 #include "standin_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Qt's own buttons in Japanese, as the program shows them.
+  orvane::LoadQtJapanese(app);
   const QStringList args = QApplication::arguments();
   if (args.size() != 3) {
     std::fprintf(stderr, "usage: orvane_resume_shot <question.png> <summary.png>\n");
