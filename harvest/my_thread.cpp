@@ -78,6 +78,7 @@ void TMyThread::Execute() {
   host_.FSummary.clear();
   DispCount = kPageSize;
   started_ = clock_();
+  costCountedAt_ = started_;
   log_.Open(setup_.logFile);
   LogStart();
   try {
@@ -106,8 +107,8 @@ void TMyThread::EndRun() {
   host_.FLinesWritten = linesWritten_;
   host_.FHitsTotal = static_cast<int>(std::min<long long>(hitsTotal_, INT32_MAX));
   if (!journal_) return;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(clock_() - started_);
-  journal_->AddTime(requests_, elapsed.count());
+  CountCost();
+  journal_->SaveCost();
   const JournalTotals totals = journal_->Totals();
   const bool complete = host_.FHarvestResult <= kCompaniesWritten && !Terminated();
   if (complete) {
@@ -288,12 +289,21 @@ bool TMyThread::RecordRow(const RowPlace& place, RowEnd end) {
     return true;
   }
   if (!FlushLeftOut()) return false;
+  CountCost();
   const RowOutcome outcome = end == RowEnd::Written ? RowOutcome::Written : RowOutcome::Filtered;
   if (!journal_->RecordRow(place, outcome, {csv_.Length(), csv_.Hash()})) {
     JournalFailed();
     return false;
   }
   return true;
+}
+
+void TMyThread::CountCost() {
+  const auto now = clock_();
+  journal_->AddCost(requests_ - requestsCounted_,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - costCountedAt_));
+  requestsCounted_ = requests_;
+  costCountedAt_ = now;
 }
 
 bool TMyThread::FlushLeftOut() {

@@ -132,6 +132,8 @@ class TMyThread : public TThread {
   // still answers.
   bool RecordRow(const RowPlace& place, RowEnd end);
   bool FlushLeftOut();
+  // Hands the requests and time since the last call to the journal.
+  void CountCost();
   // The current search's page, or the search itself, is done.
   bool EndPage(int page);
   bool EndStep(const std::string& note);
@@ -202,6 +204,8 @@ class TMyThread : public TThread {
   long long rowsRead_ = 0;
   int searchesStarted_ = 0;
   std::chrono::steady_clock::time_point started_;
+  long long requestsCounted_ = 0;
+  std::chrono::steady_clock::time_point costCountedAt_;
   bool officeByPost_ = false;  // The service gives office pages to a POST only.
   bool statusShowsWait_ = false;
 };

@@ -15,17 +15,23 @@ constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS run(
   id INTEGER PRIMARY KEY CHECK (id = 1),
   csv BLOB, selection BLOB, host BLOB, encoding INTEGER, plan BLOB,
-  csv_length INTEGER, csv_hash INTEGER, requests INTEGER, seconds INTEGER);
+  csv_length INTEGER, csv_hash INTEGER, requests INTEGER, millis INTEGER);
 CREATE TABLE IF NOT EXISTS steps(
   step INTEGER PRIMARY KEY, hits INTEGER, next_page INTEGER, next_row INTEGER,
   done INTEGER, note BLOB);
 CREATE TABLE IF NOT EXISTS rows(
   step INTEGER, page INTEGER, row INTEGER, licence BLOB, office BLOB, authority BLOB,
-  outcome INTEGER, PRIMARY KEY (step, page, row));
+  outcome INTEGER, csv_length INTEGER, PRIMARY KEY (step, page, row));
 CREATE TABLE IF NOT EXISTS details(licence BLOB PRIMARY KEY, record BLOB, form BLOB);
 CREATE TABLE IF NOT EXISTS offices(
   licence BLOB, office BLOB, record BLOB, PRIMARY KEY (licence, office));
 )sql";
+
+// The layout of the tables; a journal of another layout is started anew.
+constexpr int kLayout = 1;
+constexpr const char* kDropAll =
+    "DROP TABLE IF EXISTS run; DROP TABLE IF EXISTS steps; DROP TABLE IF EXISTS rows; "
+    "DROP TABLE IF EXISTS details; DROP TABLE IF EXISTS offices;";
 
 // A record as its columns, each after its length.
 std::string PackRecord(const CompanyRecord& record) {
@@ -98,10 +104,13 @@ struct RunJournal::Statement {
 };
 
 fs::path JournalPathFor(const fs::path& folder, const fs::path& csvFile) {
+  // The file as the system finds it: a link to it, or its path written
+  // another way, has the same journal.
   std::error_code error;
-  fs::path absolute = fs::absolute(csvFile, error);
-  if (error) absolute = csvFile;
-  return folder / ("journal-" + PathKey(absolute.lexically_normal().string()) + ".sqlite");
+  fs::path resolved = fs::weakly_canonical(fs::absolute(csvFile, error), error);
+  if (error) resolved = fs::absolute(csvFile, error);
+  if (error) resolved = csvFile;
+  return folder / ("journal-" + PathKey(resolved.lexically_normal().string()) + ".sqlite");
 }
 
 std::unique_ptr<RunJournal> RunJournal::Open(const fs::path& file, std::string* error) {
@@ -123,6 +132,18 @@ std::unique_ptr<RunJournal> RunJournal::Open(const fs::path& file, std::string* 
 }
 
 RunJournal::RunJournal(sqlite3* db) : db_(db) {}
+
+bool RunJournal::UseLayout() {
+  long long layout = -1;
+  {
+    Statement version(db_, "PRAGMA user_version");
+    if (version.Step() != SQLITE_ROW) return Fail();
+    layout = version.Int(0);
+  }
+  if (layout == kLayout) return true;
+  const std::string set = "PRAGMA user_version = " + std::to_string(kLayout);
+  return Exec(kDropAll) && Exec(set.c_str());
+}
 
 RunJournal::~RunJournal() { sqlite3_close(db_); }
 
@@ -147,7 +168,7 @@ bool RunJournal::Begin(const RunIdentity& identity) {
   if (ok) {
     Statement insert(db_,
                      "INSERT INTO run(id, csv, selection, host, encoding, plan, csv_length, "
-                     "csv_hash, requests, seconds) VALUES (1, ?, ?, ?, ?, ?, -1, 0, 0, 0)");
+                     "csv_hash, requests, millis) VALUES (1, ?, ?, ?, ?, ?, -1, 0, 0, 0)");
     ok = insert.Bind(1, identity.csvFile)
              .Bind(2, identity.selection)
              .Bind(3, identity.host)
@@ -183,8 +204,23 @@ CsvMark RunJournal::Mark() {
 }
 
 bool RunJournal::SetMark(const CsvMark& mark) {
-  Statement update(db_, "UPDATE run SET csv_length = ?, csv_hash = ? WHERE id = 1");
-  return update.Bind(1, mark.length).Bind(2, std::bit_cast<long long>(mark.hash)).Run() || Fail();
+  Statement update(db_,
+                   "UPDATE run SET csv_length = ?, csv_hash = ?, requests = requests + ?, "
+                   "millis = millis + ? WHERE id = 1");
+  if (!update.Bind(1, mark.length)
+           .Bind(2, std::bit_cast<long long>(mark.hash))
+           .Bind(3, unsavedRequests_)
+           .Bind(4, unsavedMillis_)
+           .Run()) {
+    return Fail();
+  }
+  // Counted once the transaction holding it is committed; a rolled-back one
+  // leaves it to the next.
+  if (sqlite3_get_autocommit(db_) != 0) {
+    unsavedRequests_ = 0;
+    unsavedMillis_ = 0;
+  }
+  return true;
 }
 
 StepState RunJournal::Step(int step) {
@@ -215,8 +251,8 @@ bool RunJournal::StartStep(int step, int hits) {
 bool RunJournal::RecordRow(const RowPlace& place, RowOutcome outcome, const CsvMark& mark) {
   if (!Exec("BEGIN IMMEDIATE")) return false;
   Statement row(db_,
-                "INSERT OR REPLACE INTO rows(step, page, row, licence, office, authority, outcome) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?)");
+                "INSERT OR REPLACE INTO rows(step, page, row, licence, office, authority, outcome, "
+                "csv_length) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
   Statement step(db_,
                  "UPDATE steps SET next_page = ?, next_row = ? WHERE step = ? AND "
                  "(next_page < ? OR (next_page = ? AND next_row <= ?))");
@@ -227,6 +263,7 @@ bool RunJournal::RecordRow(const RowPlace& place, RowOutcome outcome, const CsvM
                 .Bind(5, place.officeName)
                 .Bind(6, place.authority)
                 .Bind(7, static_cast<int>(outcome))
+                .Bind(8, outcome == RowOutcome::Written ? mark.length : -1)
                 .Run() ||
             Fail();
   ok = ok && (step.Bind(1, place.page)
@@ -238,7 +275,11 @@ bool RunJournal::RecordRow(const RowPlace& place, RowOutcome outcome, const CsvM
                   .Run() ||
               Fail());
   ok = ok && SetMark(mark);
-  if (ok && Exec("COMMIT")) return true;
+  if (ok && Exec("COMMIT")) {
+    unsavedRequests_ = 0;
+    unsavedMillis_ = 0;
+    return true;
+  }
   Exec("ROLLBACK");
   return false;
 }
@@ -286,22 +327,24 @@ JournalTotals RunJournal::Totals() {
       "SELECT (SELECT COUNT(*) FROM rows WHERE outcome = ?1), "
       "(SELECT COUNT(DISTINCT licence) FROM rows WHERE outcome = ?1), "
       "(SELECT COALESCE(SUM(hits), 0) FROM steps), "
-      "(SELECT requests FROM run WHERE id = 1), (SELECT seconds FROM run WHERE id = 1)");
+      "(SELECT requests FROM run WHERE id = 1), (SELECT millis FROM run WHERE id = 1)");
   select.Bind(1, static_cast<int>(RowOutcome::Written));
   if (select.Step() != SQLITE_ROW) return totals;
   totals.lines = static_cast<int>(select.Int(0));
   totals.companies = static_cast<int>(select.Int(1));
   totals.hits = select.Int(2);
   totals.requests = select.Int(3);
-  totals.seconds = select.Int(4);
+  totals.seconds = (select.Int(4) + unsavedMillis_) / 1000;
+  totals.requests += unsavedRequests_;
   return totals;
 }
 
-bool RunJournal::AddTime(long long requests, long long seconds) {
-  Statement update(db_,
-                   "UPDATE run SET requests = requests + ?, seconds = seconds + ? WHERE id = 1");
-  return update.Bind(1, requests).Bind(2, seconds).Run() || Fail();
+void RunJournal::AddCost(long long requests, std::chrono::milliseconds time) {
+  unsavedRequests_ += requests;
+  unsavedMillis_ += time.count();
 }
+
+bool RunJournal::SaveCost() { return SetMark(Mark()); }
 
 std::optional<RunJournal::LearntDetail> RunJournal::Detail(const std::string& licenceNo) {
   Statement select(db_, "SELECT record, form FROM details WHERE licence = ?");

@@ -10,6 +10,7 @@
 // run cuts it back to the recorded length and writes that line again.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,7 +23,8 @@ struct sqlite3;
 
 namespace orvane {
 
-// The journal file of the CSV file `csvFile` (made absolute) in `folder`.
+// The journal file of the CSV file `csvFile` in `folder`, named after the
+// file's absolute path with its links resolved.
 std::filesystem::path JournalPathFor(const std::filesystem::path& folder,
                                      const std::filesystem::path& csvFile);
 
@@ -120,9 +122,11 @@ class RunJournal {
   // Rows left out in an earlier part of the run, to try again.
   std::vector<RowPlace> LeftOutRows();
   JournalTotals Totals();
-  // Requests and seconds this part of the run has added since the last
-  // call, kept for the summary of a resumed run.
-  bool AddTime(long long requests, long long seconds);
+  // Requests and time this part of the run has spent, for the summary of
+  // a resumed run. Kept with the next row recorded (so that a run killed
+  // later still counts them), or by SaveCost.
+  void AddCost(long long requests, std::chrono::milliseconds time);
+  bool SaveCost();
 
   // The company as its detail page gave it, and as the office page of
   // `officeName` gave it after that; the columns of the row are not used.
@@ -143,10 +147,14 @@ class RunJournal {
   explicit RunJournal(sqlite3* db);
   struct Statement;
   bool Exec(const char* sql);
+  // Drops the tables of a journal of another layout.
+  bool UseLayout();
   bool Fail();
 
   sqlite3* db_;
   std::string error_;
+  long long unsavedRequests_ = 0;
+  long long unsavedMillis_ = 0;
 };
 
 // Removes the journal at `file` with the database's side files.

@@ -1,5 +1,7 @@
 // The run journal, its lock, and the checks a resumed run makes of its
 // file.
+#include "harvest/run_journal.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 
 #include "harvest/company_record.h"
 #include "harvest/journal_lock.h"
-#include "harvest/run_journal.h"
 #include "harvest/selection_text.h"
 #include "harvest_fakes.h"
 #include "web/text_file.h"
@@ -35,18 +36,18 @@ TEST(RunJournal, KeepsWhereEachSearchStandsAcrossRuns) {
     EXPECT_FALSE(ReadUnfinishedRun(file));
     ASSERT_TRUE(journal->SetMark({100, 7}));
     ASSERT_TRUE(journal->StartStep(0, 120));
-    ASSERT_TRUE(journal->RecordRow({0, 1, 0, "L1", "主たる営業所", "A"}, RowOutcome::Written,
-                                   {150, 8}));
+    // What the rows cost is kept with them, so that a run killed later
+    // still counts it.
+    journal->AddCost(5, std::chrono::milliseconds(2500));
     ASSERT_TRUE(
-        journal->RecordRow({0, 1, 1, "L2", "Branch", "A"}, RowOutcome::LeftOut, {150, 8}));
-    ASSERT_TRUE(journal->RecordRow({0, 1, 2, "L1", "Branch", "A"}, RowOutcome::Written,
-                                   {210, 9}));
-    ASSERT_TRUE(journal->RecordRow({0, 1, 3, "L3", "主たる営業所", "A"}, RowOutcome::Filtered,
-                                   {210, 9}));
+        journal->RecordRow({0, 1, 0, "L1", "主たる営業所", "A"}, RowOutcome::Written, {150, 8}));
+    ASSERT_TRUE(journal->RecordRow({0, 1, 1, "L2", "Branch", "A"}, RowOutcome::LeftOut, {150, 8}));
+    ASSERT_TRUE(journal->RecordRow({0, 1, 2, "L1", "Branch", "A"}, RowOutcome::Written, {210, 9}));
+    ASSERT_TRUE(
+        journal->RecordRow({0, 1, 3, "L3", "主たる営業所", "A"}, RowOutcome::Filtered, {210, 9}));
     ASSERT_TRUE(journal->EndPage(0, 1));
     // A row tried again later does not move the search back.
-    ASSERT_TRUE(
-        journal->RecordRow({0, 1, 1, "L2", "Branch", "A"}, RowOutcome::LeftOut, {210, 9}));
+    ASSERT_TRUE(journal->RecordRow({0, 1, 1, "L2", "Branch", "A"}, RowOutcome::LeftOut, {210, 9}));
   }
   const auto unfinished = ReadUnfinishedRun(file);
   ASSERT_TRUE(unfinished);
@@ -72,6 +73,8 @@ TEST(RunJournal, KeepsWhereEachSearchStandsAcrossRuns) {
   EXPECT_EQ(totals.lines, 2);
   EXPECT_EQ(totals.companies, 1);  // Two lines of one company.
   EXPECT_EQ(totals.hits, 120);
+  EXPECT_EQ(totals.requests, 5);
+  EXPECT_EQ(totals.seconds, 2);
 
   // A new run forgets everything the last one knew.
   ASSERT_TRUE(journal->Begin(Identity()));
@@ -100,9 +103,16 @@ TEST(RunJournal, KeepsWhatItLearntOfACompanyByteForByte) {
 
 TEST(RunJournal, OneJournalPerFileWhateverItsPathIsWrittenAs) {
   const std::filesystem::path folder = "/state";
-  EXPECT_EQ(JournalPathFor(folder, "/data/a/../list.csv"), JournalPathFor(folder, "/data/list.csv"));
+  EXPECT_EQ(JournalPathFor(folder, "/data/a/../list.csv"),
+            JournalPathFor(folder, "/data/list.csv"));
   EXPECT_NE(JournalPathFor(folder, "/data/list.csv"), JournalPathFor(folder, "/data/list2.csv"));
   EXPECT_EQ(JournalPathFor(folder, "/data/list.csv").parent_path(), folder);
+
+  test::Sandbox sandbox;
+  std::filesystem::create_directory_symlink(sandbox.Dir(), sandbox.Dir().string() + "-link");
+  EXPECT_EQ(JournalPathFor(folder, sandbox.Dir().string() + "-link/list.csv"),
+            JournalPathFor(folder, sandbox.Dir() / "list.csv"));
+  std::filesystem::remove(sandbox.Dir().string() + "-link");
 }
 
 TEST(JournalLock, OneHolderAtATimeAndTheOthersKnowWho) {
