@@ -11,22 +11,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "counting_host.h"
 #include "harvest/catalog.h"
 #include "harvest/my_thread.h"
 #include "standin_process.h"
 #include "web/cp932.h"
 
 namespace {
-
-class CountingHost : public orvane::HarvestHost {
- public:
-  void InitProgress(int) override {}
-  void StepProgress() override {}
-  void ShowStatus(const std::string&) override {}
-  void Finish() override {}
-  void CompanyWritten() override { ++written; }
-  int written = 0;
-};
 
 orvane::SelectionSnapshot Everything() {
   orvane::SelectionSnapshot s;
@@ -61,7 +52,7 @@ int main(int argc, char** argv) {
   const int pauseMs = argc > 2 ? std::atoi(argv[2]) : 0;
   orvane::test::StandinProcess standin({"--companies", std::to_string(companies)});
 
-  CountingHost host;
+  orvane::bench::CountingHost host;
   host.FSaveFileName = (standin.Folder() / "out.csv").string();
   orvane::HarvestSetup setup;
   setup.service.host = standin.Host();

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "counting_host.h"
 #include "harvest/catalog.h"
 #include "harvest/my_thread.h"
 #include "standin_process.h"
@@ -18,14 +19,6 @@
 #include "web/text_file.h"
 
 namespace {
-
-class CountingHost : public orvane::HarvestHost {
- public:
-  void InitProgress(int) override {}
-  void StepProgress() override {}
-  void ShowStatus(const std::string&) override {}
-  void Finish() override {}
-};
 
 // 全都道府県 with the first ten categories.
 orvane::SelectionSnapshot TenCategories() {
@@ -60,7 +53,7 @@ struct Figures {
 
 Figures Run(orvane::test::StandinProcess& standin, bool reuse) {
   standin.Stats(true);
-  CountingHost host;
+  orvane::bench::CountingHost host;
   host.FSaveFileName = (standin.Folder() / (reuse ? "after.csv" : "before.csv")).string();
   orvane::HarvestSetup setup;
   setup.service.host = standin.Host();
@@ -109,11 +102,11 @@ int main(int argc, char** argv) {
   std::printf("requests after  %d = %.3f per line (%.3f of before)\n", after.requests,
               static_cast<double>(after.requests) / after.lines,
               static_cast<double>(after.requests) / before.requests);
-  std::printf("figure to beat  %d = %d result pages and warm-up + %d companies + %d branches "
-              "(%.3f per line); after / figure = %.3f\n",
-              floor, after.searches, after.companies, after.branches,
-              static_cast<double>(floor) / after.lines,
-              static_cast<double>(after.requests) / floor);
+  std::printf(
+      "figure to beat  %d = %d result pages and warm-up + %d companies + %d branches "
+      "(%.3f per line); after / figure = %.3f\n",
+      floor, after.searches, after.companies, after.branches,
+      static_cast<double>(floor) / after.lines, static_cast<double>(after.requests) / floor);
   const bool same = orvane::ReadWholeFile(standin.Folder() / "before.csv") ==
                     orvane::ReadWholeFile(standin.Folder() / "after.csv");
   std::printf("the two files are %s\n", same ? "byte for byte the same" : "DIFFERENT");

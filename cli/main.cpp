@@ -281,6 +281,11 @@ int Harvest(const CliOptions& options, Language lang) {
   end.quiet = options.quiet;
   const Conclusion conclusion = Conclude(end, lang);
   std::fputs(conclusion.message.c_str(), stderr);
+  // Counts that moved while the run read the whole country prefecture by
+  // prefecture: told, not an error.
+  if (!host.FCountCheck.empty() && !options.quiet) {
+    std::fputs(Cp932ToUtf8(host.FCountCheck).text.c_str(), stderr);
+  }
   if (!host.FSummary.empty() && !options.quiet) {
     std::fprintf(stderr, "%s\n", Cp932ToUtf8(host.FSummary).text.c_str());
   }
