@@ -167,6 +167,8 @@ class TFrmMain : public QWidget, public HarvestHost {
     std::unique_ptr<JournalLock> lock;
   };
   TargetClaim ClaimTarget(const RunInputs& inputs);
+  // The journal folder or the lock could not be made: no run.
+  void ReportJournalFault(const std::filesystem::path& path, const QString& reason);
   // Asks whether to go on with `run`; after Yes, checks that the file still
   // stands as the run left it. Nothing: no run at all.
   std::optional<bool> AskToResume(const UnfinishedRun& run);

@@ -152,6 +152,13 @@ bool TFrmMain::ChooseSaveFile() {
   return true;
 }
 
+void TFrmMain::ReportJournalFault(const std::filesystem::path& path, const QString& reason) {
+  QString text = QStringLiteral(u"取得の記録を保存できないため、取得処理を開始できません。\n") +
+                 QString::fromStdString(path.string());
+  if (!reason.isEmpty()) text += QStringLiteral(u": ") + reason;
+  MessageBox(text, kError, kInfoOnTop);
+}
+
 TFrmMain::TargetClaim TFrmMain::ClaimTarget(const RunInputs& inputs) {
   TargetClaim claim;
   // A file that exists and is no regular file (a folder, a FIFO) has no
@@ -161,7 +168,13 @@ TFrmMain::TargetClaim TFrmMain::ClaimTarget(const RunInputs& inputs) {
   const auto status = std::filesystem::status(target, error);
   const bool regular =
       error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
-  if (regular && MakeFolder(folders_.journalFolder)) {
+  if (regular) {
+    // Without its journal and lock the file could be replaced while another
+    // run writes it, or lose an unfinished run unasked: no run then.
+    if (!MakeFolder(folders_.journalFolder)) {
+      ReportJournalFault(folders_.journalFolder, QString());
+      return claim;
+    }
     claim.journalFile = JournalPathFor(folders_.journalFolder, target);
   }
   if (!claim.journalFile.empty()) {
@@ -174,11 +187,11 @@ TFrmMain::TargetClaim TFrmMain::ClaimTarget(const RunInputs& inputs) {
       claim.lock.reset();
       return claim;
     }
-    // Without the lock the run cannot be gone on with later: its journal
-    // stays in memory.
     if (!claim.lock->Held()) {
+      ReportJournalFault(claim.journalFile.string() + ".lock",
+                         QString::fromStdString(claim.lock->Error()));
       claim.lock.reset();
-      claim.journalFile.clear();
+      return claim;
     }
   }
 

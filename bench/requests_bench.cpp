@@ -1,8 +1,9 @@
 // Requests per CSV line of a harvest of every prefecture in ten
 // categories from a stand-in with N companies: every row's pages read
 // anew (before), and each company read once per run (after), in the same
-// run, with the figure to beat: one request per result page, one per
-// distinct company and one per branch office listed.
+// run, against the figure to beat: one request per result page, one per
+// distinct company and one per branch office listed. (One office page
+// lists every office of a company, so after is below that figure.)
 //
 //   bench_requests [COMPANIES]
 #include <cstdio>

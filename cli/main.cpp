@@ -77,18 +77,13 @@ std::string CsvTargetError(const std::string& out, Language lang) {
       out + " は通常のファイルではありません（FIFO など）。ファイルか -o - を指定してください。");
 }
 
-// The journal of a run into `out`; none for standard output or a device,
-// which cannot be gone on with.
-std::filesystem::path JournalFileFor(const std::string& out) {
-  if (out == "-") return {};
+// Whether a run into `out` keeps a journal: a regular file, or one still
+// to be made. Standard output and devices cannot be gone on with.
+bool KeepsJournal(const std::string& out) {
+  if (out == "-") return false;
   std::error_code error;
   const auto status = std::filesystem::status(out, error);
-  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    return {};
-  }
-  const std::filesystem::path folder = FindFolders(ExecutableFolder()).journalFolder;
-  if (!MakeFolder(folder)) return {};
-  return JournalPathFor(folder, out);
+  return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
 }
 
 // Why `out` cannot be gone on with, or nothing.
@@ -158,9 +153,21 @@ int Harvest(const CliOptions& options, Language lang) {
   // only when asked.
   HarvestSetup setup;
   if (!options.service.empty()) setup.service.host = options.service;
-  const std::filesystem::path journalFile = JournalFileFor(options.out);
+  std::filesystem::path journalFile;
   std::optional<JournalLock> lock;
-  if (!journalFile.empty()) {
+  if (KeepsJournal(options.out)) {
+    // Without its journal and lock a file could be replaced while another
+    // run writes it, or lose an unfinished run unasked: no run then.
+    const std::filesystem::path folder = FindFolders(ExecutableFolder()).journalFolder;
+    if (!MakeFolder(folder)) {
+      std::fprintf(
+          stderr, "orvane-harvest: %s %s\n",
+          Say(lang, "cannot create the journal folder", "記録用のフォルダーを作成できません:")
+              .c_str(),
+          folder.c_str());
+      return kExitFileFault;
+    }
+    journalFile = JournalPathFor(folder, options.out);
     lock.emplace(journalFile);
     if (lock->Result() == JournalLock::State::Busy) {
       return UsageError(Say(lang, options.out + " is being written by another run: ",
@@ -168,7 +175,12 @@ int Harvest(const CliOptions& options, Language lang) {
                             lock->HolderText(),
                         lang);
     }
-    if (!lock->Held()) lock.reset();
+    if (!lock->Held()) {
+      std::fprintf(stderr, "orvane-harvest: %s %s: %s\n",
+                   Say(lang, "cannot lock", "ロックできません:").c_str(),
+                   (journalFile.string() + ".lock").c_str(), lock->Error().c_str());
+      return kExitFileFault;
+    }
   }
   std::optional<UnfinishedRun> unfinished = lock ? ReadUnfinishedRun(journalFile) : std::nullopt;
   // A run whose file is gone has nothing left to lose: only --resume

@@ -129,10 +129,17 @@ bool TMyThread::ReadCompanyPages(const ResultRow& row, CompanyRecord& record) {
   const PageReply office =
       RequestOfficePage(record[kOfficePageUrlColumn], formBody, row.officeName);
   if (!TakeReply(office, what + " office " + row.officeName)) return false;
-  if (!ScanOfficePage(office.lines, row.officeName, record, stop)) return false;
-  if (!journal_->PutOffice(row.licenceNo, row.officeName, record)) {
-    JournalFailed();
-    return false;
+  // The page is the same for every office of the company: what it says of
+  // each is kept, so that a later row of another branch asks for it no more.
+  const CompanyRecord fromDetail = record;
+  for (const std::string& name : OfficeNames(office.lines)) {
+    CompanyRecord branch = fromDetail;
+    if (!ScanOfficePage(office.lines, name, branch, stop)) return false;
+    if (reuse && !journal_->PutOffice(row.licenceNo, name, branch)) {
+      JournalFailed();
+      return false;
+    }
+    if (name == row.officeName) record = std::move(branch);
   }
   return true;
 }

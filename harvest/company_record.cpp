@@ -155,13 +155,36 @@ std::optional<unsigned long long> HashOfStart(int fd, long long length) {
   return hash;
 }
 
+// The folder's entry of a file just made reaches the disk too, so that
+// after a power loss the file is there for the journal that names it.
+void SyncFolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 CsvResume CheckOpenFile(int fd, long long length, unsigned long long hash) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return CsvResume::Unreadable;
   if (st.st_size < length) return CsvResume::Shorter;
   const auto start = HashOfStart(fd, length);
   if (!start) return CsvResume::Unreadable;
-  return *start == hash ? CsvResume::Ok : CsvResume::Changed;
+  if (*start != hash) return CsvResume::Changed;
+  // After the recorded bytes the run may have left one line it had not
+  // recorded yet, whole or cut short; more than that was added since.
+  constexpr long long kLongestTail = 1 << 20;
+  const long long tailSize = st.st_size - length;
+  if (tailSize > kLongestTail) return CsvResume::Changed;
+  std::string tail(static_cast<std::size_t>(tailSize), '\0');
+  if (tailSize > 0 && ::pread(fd, tail.data(), tail.size(), length) != tailSize) {
+    return CsvResume::Unreadable;
+  }
+  const std::size_t lineEnd = tail.find("\r\n");
+  return lineEnd == std::string::npos || lineEnd + 2 == tail.size() ? CsvResume::Ok
+                                                                    : CsvResume::Changed;
 }
 
 }  // namespace
@@ -223,6 +246,7 @@ bool CsvFile::Create(const std::filesystem::path& path, CsvEncoding encoding) {
   if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   regular_ = S_ISREG(st.st_mode);
   start_ = 0;
+  if (regular_ && !IsStandardOutput(path)) SyncFolderOf(path);
   if (regular_) {
     // Standard output may be a file the shell opened for appending.
     start_ = (flags >= 0 && (flags & O_APPEND) != 0) ? st.st_size : ::lseek(fd_, 0, SEEK_CUR);

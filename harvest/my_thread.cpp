@@ -252,10 +252,21 @@ void TMyThread::CheckWholeCountry(const SearchStep& step) {
   const std::string body = MakeResultPageBody(step.query, 1);
   const PageReply reply =
       requester_.Request([&] { return PostToTempFile(body); }, PageKind::ResultList);
-  EndWaitNotice();
-  if (reply.outcome == PageOutcome::Stopped) return;
-  const int wholeCountry =
-      reply.outcome == PageOutcome::Page ? ScanHitCount(reply.lines).hitCount : -1;
+  // A count that cannot be had is no gap in the file: it is logged, and
+  // the check is not made. Anything that ends the run ends it here too.
+  int wholeCountry = -1;
+  if (reply.outcome == PageOutcome::GaveUp) {
+    EndWaitNotice();
+    if (givenUpInARow_++ > 0) {
+      FailRun(kServiceFailed, SearchLabel() + " count check: " + reply.cause);
+      return;
+    }
+    log_.Write(SearchLabel() + ": no count check: " + reply.cause);
+  } else if (TakeReply(reply, SearchLabel() + " count check")) {
+    wholeCountry = ScanHitCount(reply.lines).hitCount;
+  } else {
+    return;
+  }
   std::string note;
   if (wholeCountry >= 0 && wholeCountry != prefectureHits) {
     note = CurrentAreaLabel + " : " + CurrentCategoryLabel + ": " +
@@ -308,6 +319,14 @@ void TMyThread::CountCost() {
 
 bool TMyThread::FlushLeftOut() {
   if (!pendingLeftOut_) return true;
+  // Nothing came back since the row was given up (the rows after it were
+  // known already, or none followed): the service is asked once more
+  // before the row is recorded as left out. If it does not answer, the run
+  // fails, and the next run reads the row again in its place.
+  if (givenUpInARow_ > 0 && !ServiceAnswers()) {
+    pendingLeftOut_.reset();
+    return false;
+  }
   const RowPlace place = std::move(*pendingLeftOut_);
   pendingLeftOut_.reset();
   if (!journal_->RecordRow(place, RowOutcome::LeftOut, {csv_.Length(), csv_.Hash()})) {
@@ -444,6 +463,13 @@ bool TMyThread::WarmUp() {
     FailRun(kServiceFailed, "search form: " + reply.cause);
     return false;
   }
+  return TakeReply(reply, "search form");
+}
+
+bool TMyThread::ServiceAnswers() {
+  const std::string url = setup_.service.BaseUrl() + "/TAKKEN/kensetuKensaku.do?outPutKbn=1";
+  const PageReply reply =
+      requester_.Request([&] { return GetToTempFile(url); }, PageKind::SearchForm);
   return TakeReply(reply, "search form");
 }
 

@@ -157,6 +157,8 @@ class TMyThread : public TThread {
   // Rows of the plan that did not reach the file: the run is incomplete.
   void NoteLeftOut(const std::string& what);
   bool WarmUp();
+  // Asks for the search form: true when the service answered with it.
+  bool ServiceAnswers();
   bool RenewSession();
   void SyncInitProgress();
   void SyncStepProgress();

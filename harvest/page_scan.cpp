@@ -1,5 +1,6 @@
 #include "page_scan.h"
 
+#include <algorithm>
 #include <array>
 
 #include "web/byte_text.h"
@@ -284,14 +285,20 @@ void ReadOfficeRow(const PageLines& lines, std::size_t row, CompanyRecord& recor
 
 }  // namespace
 
-bool HasOfficeRow(const PageLines& lines, std::string_view officeName) {
+std::vector<std::string> OfficeNames(const PageLines& lines) {
+  std::vector<std::string> names;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (At(Trim(lines[i]), 2, "tr>")) {
-      const std::string name = StripTags(Trim(LineAt(lines, i + 1)));
-      if (!name.empty() && name == officeName) return true;
+      std::string name = StripTags(Trim(LineAt(lines, i + 1)));
+      if (!name.empty()) names.push_back(std::move(name));
     }
   }
-  return false;
+  return names;
+}
+
+bool HasOfficeRow(const PageLines& lines, std::string_view officeName) {
+  const std::vector<std::string> names = OfficeNames(lines);
+  return std::find(names.begin(), names.end(), officeName) != names.end();
 }
 
 bool ScanOfficePage(const PageLines& lines, std::string_view officeName, CompanyRecord& record,

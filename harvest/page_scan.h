@@ -55,6 +55,8 @@ bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopChe
 
 // The office page lists the office `officeName`.
 bool HasOfficeRow(const PageLines& lines, std::string_view officeName);
+// The names of the offices the office page lists, in page order.
+std::vector<std::string> OfficeNames(const PageLines& lines);
 
 // Replaces address, telephone and permits from the office's row of the
 // office page, found by `officeName`. False when `stop` cut the scan short.

@@ -33,6 +33,18 @@ void TMyThread::ReadResultList(const StepState& state) {
     SyncShowStatus();
     SyncRowProgress();
   }
+  const auto pagesOfHits = [this] {
+    return (static_cast<long long>(HitCount) + DispCount - 1) / DispCount;
+  };
+  // The pages ran out before the hits did: the search is incomplete.
+  const auto endShort = [this] {
+    const std::string note =
+        SearchLabel() + ": " + IntToStr(DoneCount) + " of " + IntToStr(HitCount) + " rows listed";
+    NoteLeftOut(note);
+    EndStep(note);
+  };
+  // Every page was read, but the run ended before the search did.
+  if (resumed && firstPage > pagesOfHits()) return endShort();
 
   for (int page = firstPage;; ++page) {
     // A page is the one asked for when it has the hit-count line (or is the
@@ -106,14 +118,7 @@ void TMyThread::ReadResultList(const StepState& state) {
     // The service reports the hits of the whole search; the rows come in
     // pages of DispCount. No page past the last is asked for; a search whose
     // pages ran out before its hits did is incomplete.
-    const long long pages = (static_cast<long long>(HitCount) + DispCount - 1) / DispCount;
-    if (page >= pages) {
-      const std::string note =
-          SearchLabel() + ": " + IntToStr(DoneCount) + " of " + IntToStr(HitCount) + " rows listed";
-      NoteLeftOut(note);
-      EndStep(note);
-      return;
-    }
+    if (page >= pagesOfHits()) return endShort();
     previousKeys = RowKeys(scan.rows);
   }
 }

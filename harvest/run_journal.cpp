@@ -124,7 +124,8 @@ std::unique_ptr<RunJournal> RunJournal::Open(const fs::path& file, std::string* 
   std::unique_ptr<RunJournal> journal(new RunJournal(db));
   // Each transaction reaches the disk before the call returns.
   if (!journal->Exec("PRAGMA busy_timeout = 5000") || !journal->Exec("PRAGMA journal_mode = WAL") ||
-      !journal->Exec("PRAGMA synchronous = FULL") || !journal->Exec(kSchema)) {
+      !journal->Exec("PRAGMA synchronous = FULL") || !journal->UseLayout() ||
+      !journal->Exec(kSchema)) {
     if (error) *error = journal->Error();
     return nullptr;
   }
@@ -160,6 +161,14 @@ bool RunJournal::Fail() {
   return false;
 }
 
+void RunJournal::Rollback() {
+  // A failed COMMIT may have rolled back already; the first cause stays.
+  if (sqlite3_get_autocommit(db_) != 0) return;
+  const std::string cause = error_;
+  Exec("ROLLBACK");
+  error_ = cause;
+}
+
 bool RunJournal::Begin(const RunIdentity& identity) {
   if (!Exec("BEGIN IMMEDIATE")) return false;
   bool ok = Exec(
@@ -178,7 +187,7 @@ bool RunJournal::Begin(const RunIdentity& identity) {
          Fail();
   }
   if (ok && Exec("COMMIT")) return true;
-  Exec("ROLLBACK");
+  Rollback();
   return false;
 }
 
@@ -280,7 +289,7 @@ bool RunJournal::RecordRow(const RowPlace& place, RowOutcome outcome, const CsvM
     unsavedMillis_ = 0;
     return true;
   }
-  Exec("ROLLBACK");
+  Rollback();
   return false;
 }
 

@@ -150,6 +150,7 @@ class RunJournal {
   // Drops the tables of a journal of another layout.
   bool UseLayout();
   bool Fail();
+  void Rollback();
 
   sqlite3* db_;
   std::string error_;

@@ -105,12 +105,15 @@ TEST(HarvestEndToEnd, EveryPageOfALongListAndExactlyTheNeededRequests) {
   EXPECT_EQ(stats.deepPageRefusals, 0);
   EXPECT_EQ(stats.Requests("form"), 1);  // The warm-up.
   EXPECT_EQ(stats.Requests("search"), searchPages);
-  // A company listed under several prefectures (its branches) is read once;
-  // each branch's office page once.
+  // A company listed under several prefectures (its branches) is read once:
+  // its detail page, and the office page that lists all its offices.
   const int companies = static_cast<int>(harvest.Data().companies.size());
+  int withBranches = 0;
+  for (const auto& company : harvest.Data().companies) withBranches += company.offices.size() > 1;
+  ASSERT_LT(withBranches, BranchRows(harvest.Data()));  // Some have several.
   EXPECT_EQ(stats.Requests("detail"), companies);
-  EXPECT_EQ(stats.Requests("office"), BranchRows(harvest.Data()));
-  EXPECT_EQ(stats.requestsTotal, 1 + searchPages + companies + BranchRows(harvest.Data()));
+  EXPECT_EQ(stats.Requests("office"), withBranches);
+  EXPECT_EQ(stats.requestsTotal, 1 + searchPages + companies + withBranches);
 }
 
 TEST(HarvestEndToEnd, AllPrefecturesByOneCategoryPastTheDeepPageLimit) {

@@ -44,33 +44,45 @@ class ResumeRun : public testing::Test {
 };
 
 TEST_F(ResumeRun, AfterTheServiceFailedTheFileGoesOnAsIfNothingHappened) {
-  // The service goes away for two seconds after a few companies; with no
-  // patience the run fails at once.
-  Harvest harvest(standin::GenerateDataset(kSeed, 120),
-                  {"--outage-from", "6", "--outage-seconds", "2"});
-  UseJournal(harvest, false);
-  harvest.Run(Tokyo());
-  ASSERT_EQ(harvest.Host().FHarvestResult, kServiceFailed) << harvest.Host().FFailureDetail;
-  const std::string expected = harvest.Expected({{13, -1, "", "東京都", "全業種"}});
-  ASSERT_LT(harvest.Csv().size(), expected.size());
-
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-  UseJournal(harvest, true);
-  harvest.Run(Tokyo());
-  EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten) << harvest.Host().FFailureDetail;
-  EXPECT_TRUE(test::SameFile(harvest.Csv(), expected));
-  // Of the detail pages the service gave, only those of the rows in hand
-  // when it went away (the one given up, and the one after it) are read
-  // again.
-  std::map<std::string, int> answered;
-  for (const auto& entry : harvest.Standin().Stats().log) {
-    if (entry.route == "detail" && entry.fault.empty()) ++answered[entry.path];
+  const standin::Dataset data = standin::GenerateDataset(kSeed, 120);
+  // The requests of a whole run, to let the service go away at its last.
+  int whole = 0;
+  {
+    Harvest clean(data);
+    clean.Run(Tokyo());
+    ASSERT_EQ(clean.Host().FHarvestResult, kCompaniesWritten);
+    whole = clean.Standin().Stats().requestsTotal;
   }
-  int repeated = 0;
-  for (const auto& [path, count] : answered) repeated += count - 1;
-  EXPECT_LE(repeated, 2);
-  EXPECT_FALSE(std::filesystem::exists(harvest.Settings().journalFile));
-  EXPECT_NE(harvest.Host().FSummary.find(Cp932Literal("完了：")), std::string::npos);
+  // The service goes away for two seconds after a few companies, or at the
+  // last row's last page; with no patience the run fails at once. The row
+  // given up just before is not taken for a row that alone failed.
+  for (const int from : {6, whole}) {
+    SCOPED_TRACE(from);
+    Harvest harvest(data, {"--outage-from", std::to_string(from), "--outage-seconds", "2"});
+    UseJournal(harvest, false);
+    harvest.Run(Tokyo());
+    ASSERT_EQ(harvest.Host().FHarvestResult, kServiceFailed) << harvest.Host().FFailureDetail;
+    const std::string expected = harvest.Expected({{13, -1, "", "東京都", "全業種"}});
+    ASSERT_LT(harvest.Csv().size(), expected.size());
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    UseJournal(harvest, true);
+    harvest.Run(Tokyo());
+    EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten) << harvest.Host().FFailureDetail;
+    EXPECT_TRUE(test::SameFile(harvest.Csv(), expected));
+    // Of the detail pages the service gave, only those of the rows in hand
+    // when it went away (the one given up, and the one after it) are read
+    // again.
+    std::map<std::string, int> answered;
+    for (const auto& entry : harvest.Standin().Stats().log) {
+      if (entry.route == "detail" && entry.fault.empty()) ++answered[entry.path];
+    }
+    int repeated = 0;
+    for (const auto& [path, count] : answered) repeated += count - 1;
+    EXPECT_LE(repeated, 2);
+    EXPECT_FALSE(std::filesystem::exists(harvest.Settings().journalFile));
+    EXPECT_NE(harvest.Host().FSummary.find(Cp932Literal("完了：")), std::string::npos);
+  }
 }
 
 TEST_F(ResumeRun, RowsLeftOutAreTriedAgainAndAddedAtTheEnd) {

@@ -149,6 +149,8 @@ TEST(CsvResume, OnlyTheFileTheJournalDescribesIsGoneOnWith) {
   const Row rows[] = {
       {"as it was", head, CsvResume::Ok},
       {"a line more than the journal knows", head + "\"b\"\r\n", CsvResume::Ok},
+      {"a line cut short", head + "\"b", CsvResume::Ok},
+      {"lines added since", head + "\"b\"\r\n\"c\"\r\n", CsvResume::Changed},
       {"shorter", head.substr(0, 5), CsvResume::Shorter},
       {"changed", "\"H\"\r\n\"a\"\r\n", CsvResume::Changed},
       {"gone", "", CsvResume::Missing},
