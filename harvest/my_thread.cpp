@@ -515,6 +515,10 @@ void TMyThread::LogStart() {
              IntToStr(static_cast<int>(setup_.service.Pause().count())) + " ms, patience " +
              IntToStr(static_cast<int>(setup_.service.patience.count())) + " min");
   log_.WriteUtf8("file: " + host_.FSaveFileName);
+  log_.WriteUtf8(
+      "journal: " +
+      (setup_.journalFile.empty() ? std::string("in memory") : setup_.journalFile.string()) +
+      (setup_.resume ? ", going on with the unfinished run" : ""));
   log_.Write("area mode: " + selection_.areaModeText + "; areas: " + areas);
   log_.Write("categories: " + categories);
 }

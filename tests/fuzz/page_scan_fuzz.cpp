@@ -43,5 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = lines.size() > 1 ? lines[1] : std::string();
   Check(ScanOfficePage(lines, name, office, [] { return false; }));
   CheckRecord(office);
+
+  // Every office the page lists is found by its name, and read.
+  for (const auto& listed : OfficeNames(lines)) {
+    Check(!listed.empty() && HasOfficeRow(lines, listed));
+    CompanyRecord branch;
+    Check(ScanOfficePage(lines, listed, branch, [] { return false; }));
+    CheckRecord(branch);
+  }
   return 0;
 }
