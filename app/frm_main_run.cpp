@@ -32,9 +32,6 @@
 #include "app/w7taskbar.h"
 #include "harvest/company_record.h"
 #include "harvest/run_journal.h"
-#include "harvest/search_plan.h"
-#include "harvest/search_query.h"
-#include "harvest/selection_text.h"
 #include "web/cp932.h"
 
 namespace orvane {
@@ -201,12 +198,7 @@ TFrmMain::TargetClaim TFrmMain::ClaimTarget(const RunInputs& inputs) {
   std::optional<UnfinishedRun> unfinished;
   if (claim.lock) unfinished = ReadUnfinishedRun(claim.journalFile);
   if (unfinished) {
-    RunIdentity identity;
-    identity.selection = SelectionToText(inputs.selection);
-    identity.host = inputs.setup.service.BaseUrl();
-    identity.encoding = static_cast<int>(inputs.setup.csvEncoding);
-    identity.plan = MakeSearchPlan(inputs.selection, kPageSize).Text();
-    if (!unfinished->identity.SameRunAs(identity) ||
+    if (!unfinished->identity.SameRunAs(RunIdentityOf(inputs.selection, inputs.setup, target)) ||
         CheckCsvForResume(target, unfinished->mark.length, unfinished->mark.hash) ==
             CsvResume::Missing) {
       unfinished.reset();

@@ -38,6 +38,18 @@ constexpr int kLeftOutNamed = 20;
 
 }  // namespace
 
+RunIdentity RunIdentityOf(const SelectionSnapshot& selection, const HarvestSetup& setup,
+                          const std::filesystem::path& csvFile) {
+  RunIdentity identity;
+  std::error_code ignored;
+  identity.csvFile = std::filesystem::absolute(csvFile, ignored).string();
+  identity.selection = SelectionToText(selection);
+  identity.host = setup.service.BaseUrl();
+  identity.encoding = static_cast<int>(setup.csvEncoding);
+  identity.plan = MakeSearchPlan(selection, kPageSize).Text();
+  return identity;
+}
+
 TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot selection,
                      HarvestSetup setup)
     : TThread(createSuspended),
@@ -133,13 +145,7 @@ bool TMyThread::OpenRun() {
     FailRun(kCsvNotCreated, "journal " + setup_.journalFile.string() + ": " + error);
     return false;
   }
-  RunIdentity identity;
-  std::error_code ignored;
-  identity.csvFile = std::filesystem::absolute(host_.FSaveFileName, ignored).string();
-  identity.selection = SelectionToText(selection_);
-  identity.host = setup_.service.BaseUrl();
-  identity.encoding = static_cast<int>(setup_.csvEncoding);
-  identity.plan = plan_.Text();
+  const RunIdentity identity = RunIdentityOf(selection_, setup_, host_.FSaveFileName);
 
   if (setup_.resume) {
     const auto stored = journal_->Identity();
@@ -455,10 +461,17 @@ void TMyThread::NoteLeftOut(const std::string& what) {
   }
 }
 
+std::string TMyThread::SearchFormUrl() const {
+  return setup_.service.BaseUrl() + std::string(kSearchPath) + "?outPutKbn=1";
+}
+
+PageReply TMyThread::RequestSearchForm() {
+  const std::string url = SearchFormUrl();
+  return requester_.Request([&] { return GetToTempFile(url); }, PageKind::SearchForm);
+}
+
 bool TMyThread::WarmUp() {
-  const std::string url = setup_.service.BaseUrl() + "/TAKKEN/kensetuKensaku.do?outPutKbn=1";
-  const PageReply reply =
-      requester_.Request([&] { return GetToTempFile(url); }, PageKind::SearchForm);
+  const PageReply reply = RequestSearchForm();
   if (reply.outcome == PageOutcome::GaveUp) {
     FailRun(kServiceFailed, "search form: " + reply.cause);
     return false;
@@ -466,18 +479,12 @@ bool TMyThread::WarmUp() {
   return TakeReply(reply, "search form");
 }
 
-bool TMyThread::ServiceAnswers() {
-  const std::string url = setup_.service.BaseUrl() + "/TAKKEN/kensetuKensaku.do?outPutKbn=1";
-  const PageReply reply =
-      requester_.Request([&] { return GetToTempFile(url); }, PageKind::SearchForm);
-  return TakeReply(reply, "search form");
-}
+bool TMyThread::ServiceAnswers() { return TakeReply(RequestSearchForm(), "search form"); }
 
 bool TMyThread::RenewSession() {
   log_.Write(SearchLabel() + ": the session expired; a new one is made");
   fetcher_->ResetSession();
-  const FetchResult fetched =
-      GetToTempFile(setup_.service.BaseUrl() + "/TAKKEN/kensetuKensaku.do?outPutKbn=1");
+  const FetchResult fetched = GetToTempFile(SearchFormUrl());
   if (fetched.outcome == FetchOutcome::Aborted) return false;
   return requester_.PauseAfterRequest();
 }
@@ -489,7 +496,6 @@ FetchResult TMyThread::PostToTempFile(const std::string& body, std::string_view 
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   ++requests_;
-  static constexpr std::string_view kSearchPath = "/TAKKEN/kensetuKensaku.do";
   return fetcher_->PostFormToFile(body, file, std::string(path),
                                   setup_.service.BaseUrl() + std::string(kSearchPath));
 }

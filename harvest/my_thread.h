@@ -18,6 +18,7 @@
 #include "harvest/run_journal.h"
 #include "harvest/run_log.h"
 #include "harvest/search_plan.h"
+#include "harvest/search_query.h"
 #include "harvest/selection.h"
 #include "harvest/thread.h"
 #include "web/curl_page_fetcher.h"
@@ -56,6 +57,11 @@ struct HarvestSetup {
   // what that saves.
   bool reuseCompanies = true;
 };
+
+// What a run into `csvFile` is, as its journal keeps it: a journal of the
+// same identity can be gone on with.
+RunIdentity RunIdentityOf(const SelectionSnapshot& selection, const HarvestSetup& setup,
+                          const std::filesystem::path& csvFile);
 
 class TMyThread : public TThread {
  public:
@@ -159,6 +165,8 @@ class TMyThread : public TThread {
   bool WarmUp();
   // Asks for the search form: true when the service answered with it.
   bool ServiceAnswers();
+  PageReply RequestSearchForm();
+  std::string SearchFormUrl() const;
   bool RenewSession();
   void SyncInitProgress();
   void SyncStepProgress();
@@ -173,8 +181,7 @@ class TMyThread : public TThread {
   std::filesystem::path TempFilePath() const;
   // Each fetch first removes the temporary file, so that a failed fetch can
   // never leave the previous page there for the readers.
-  FetchResult PostToTempFile(const std::string& body,
-                             std::string_view path = "/TAKKEN/kensetuKensaku.do");
+  FetchResult PostToTempFile(const std::string& body, std::string_view path = kSearchPath);
   FetchResult GetToTempFile(const std::string& url);
 
   HarvestHost& host_;

@@ -6,6 +6,9 @@
 
 namespace orvane {
 
+// Where the search form is, and where searches are posted.
+inline constexpr std::string_view kSearchPath = "/TAKKEN/kensetuKensaku.do";
+
 // Rows per result page asked of the service.
 inline constexpr int kPageSize = 50;
 

@@ -21,9 +21,9 @@ using orvane::test::StandinClient;
 using orvane::test::StandinProcess;
 
 const std::string kLicense = GenerateDataset(1, 20).companies[3].licenseNo;
-const std::string kDetail = "/TAKKEN/ksGaiyo.do?sv_licenseNo=" + kLicense;
-const std::string kOffice = "/TAKKEN/ksEigyo.do?sv_licenseNo=" + kLicense;
-constexpr const char* kSearch = "/TAKKEN/kensetuKensaku.do";
+const std::string kDetail = orvane::test::DetailTarget(kLicense);
+const std::string kOffice = orvane::test::OfficeTarget(kLicense);
+constexpr const char* kSearch = orvane::test::kSearchTarget;
 
 // The page as it comes without faults, from a stand-in of its own.
 std::string CleanPage(const std::string& target) {

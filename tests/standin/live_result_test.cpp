@@ -20,7 +20,7 @@ using orvane::test::StandinClient;
 using orvane::test::StandinProcess;
 using orvane::test::Utf8;
 
-constexpr const char* kSearch = "/TAKKEN/kensetuKensaku.do";
+constexpr const char* kSearch = orvane::test::kSearchTarget;
 constexpr int kCompanies = 1000;  // Over 1,000 rows: separators show.
 
 // The page's lines in UTF-8, trimmed.

@@ -18,9 +18,9 @@ using orvane::test::StandinClient;
 using orvane::test::StandinProcess;
 
 const std::string kLicense = GenerateDataset(1, 10).companies[4].licenseNo;
-const std::string kDetail = "/TAKKEN/ksGaiyo.do?sv_licenseNo=" + kLicense;
-const std::string kOffice = "/TAKKEN/ksEigyo.do?sv_licenseNo=" + kLicense;
-constexpr const char* kOfficePost = "/TAKKEN/ksEigyo.do";
+const std::string kDetail = orvane::test::DetailTarget(kLicense);
+const std::string kOffice = orvane::test::OfficeTarget(kLicense);
+constexpr const char* kOfficePost = orvane::test::kOfficePostTarget;
 
 // name=value pairs of the hidden inputs inside the ksEigyoForm form.
 std::vector<std::string> HiddenFields(const std::string& page) {

@@ -18,7 +18,7 @@ using orvane::test::StandinClient;
 using orvane::test::StandinProcess;
 
 const std::string kDetail =
-    "/TAKKEN/ksGaiyo.do?sv_licenseNo=" + GenerateDataset(1, 10).companies[0].licenseNo;
+    orvane::test::DetailTarget(GenerateDataset(1, 10).companies[0].licenseNo);
 
 TEST(StandinOutage, RefusesEveryServiceRequestForItsSecondsThenServesAgain) {
   for (const std::string mode : {"reset", "503"}) {

@@ -21,12 +21,8 @@ constexpr std::uint64_t kSeed = 7;
 constexpr int kCompanies = 40;
 const std::vector<std::string> kArgs = {"--seed", "7", "--companies", "40"};
 
-std::string DetailTarget(const std::string& license) {
-  return "/TAKKEN/ksGaiyo.do?sv_licenseNo=" + license;
-}
-std::string OfficeTarget(const std::string& license) {
-  return "/TAKKEN/ksEigyo.do?sv_licenseNo=" + license;
-}
+using orvane::test::DetailTarget;
+using orvane::test::OfficeTarget;
 
 TEST(StandinPages, HarvestSequenceFindsEveryValueWhereTheReadersLook) {
   StandinProcess standin(kArgs);

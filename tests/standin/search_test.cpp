@@ -20,7 +20,7 @@ using orvane::test::Sj;
 using orvane::test::StandinClient;
 using orvane::test::StandinProcess;
 
-constexpr const char* kSearch = "/TAKKEN/kensetuKensaku.do";
+constexpr const char* kSearch = orvane::test::kSearchTarget;
 
 class StandinSearch : public ::testing::Test {
  protected:

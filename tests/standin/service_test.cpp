@@ -15,8 +15,8 @@ using orvane::test::HttpReply;
 using orvane::test::StandinClient;
 using orvane::test::StandinProcess;
 
-constexpr const char* kSearch = "/TAKKEN/kensetuKensaku.do";
-constexpr const char* kForm = "/TAKKEN/kensetuKensaku.do?outPutKbn=1";
+constexpr const char* kSearch = orvane::test::kSearchTarget;
+constexpr const char* kForm = orvane::test::kFormTarget;
 
 TEST(StandinSession, CookieIsSetOnceAndCanBeRequired) {
   StandinProcess standin({"--require-session"});
@@ -79,7 +79,7 @@ TEST(StandinStats, CountsDetailFetchesPerLicence) {
   StandinProcess standin({"--companies", "5", "--fault", "detail 1 status 503"});
   StandinClient client(standin);
   const auto detail = [&](const std::string& license) {
-    client.Get("/TAKKEN/ksGaiyo.do?sv_licenseNo=" + license);
+    client.Get(orvane::test::DetailTarget(license));
   };
   struct Case {
     std::vector<std::string> licences;  // Detail requests, in order.

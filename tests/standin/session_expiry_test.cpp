@@ -20,11 +20,11 @@ using orvane::test::HttpReply;
 using orvane::test::StandinClient;
 using orvane::test::StandinProcess;
 
-constexpr const char* kSearch = "/TAKKEN/kensetuKensaku.do";
-constexpr const char* kForm = "/TAKKEN/kensetuKensaku.do?outPutKbn=1";
+constexpr const char* kSearch = orvane::test::kSearchTarget;
+constexpr const char* kForm = orvane::test::kFormTarget;
 const std::string kLicense = GenerateDataset(1, 10).companies[2].licenseNo;
-const std::string kDetail = "/TAKKEN/ksGaiyo.do?sv_licenseNo=" + kLicense;
-const std::string kOffice = "/TAKKEN/ksEigyo.do?sv_licenseNo=" + kLicense;
+const std::string kDetail = orvane::test::DetailTarget(kLicense);
+const std::string kOffice = orvane::test::OfficeTarget(kLicense);
 
 bool IsResultPage(const HttpReply& reply) {
   return reply.status == 200 && ReadResultList(reply.body).hitCount.has_value();

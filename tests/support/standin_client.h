@@ -13,6 +13,17 @@
 
 namespace orvane::test {
 
+// The service's addresses, as the harvest asks for them.
+inline constexpr const char* kSearchTarget = "/TAKKEN/kensetuKensaku.do";
+inline constexpr const char* kFormTarget = "/TAKKEN/kensetuKensaku.do?outPutKbn=1";
+inline constexpr const char* kOfficePostTarget = "/TAKKEN/ksEigyo.do";
+inline std::string DetailTarget(const std::string& license) {
+  return "/TAKKEN/ksGaiyo.do?sv_licenseNo=" + license;
+}
+inline std::string OfficeTarget(const std::string& license) {
+  return "/TAKKEN/ksEigyo.do?sv_licenseNo=" + license;
+}
+
 struct HttpReply {
   CURLcode code = CURLE_OK;  // Anything but CURLE_OK: the transfer failed.
   std::string error;         // libcurl's message when it failed.
