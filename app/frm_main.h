@@ -19,9 +19,9 @@
 #include "app/sleep_inhibitor.h"
 #include "app/worker_factory.h"
 #include "harvest/area_database.h"
+#include "harvest/file_claim.h"
 #include "harvest/folders.h"
 #include "harvest/harvest_host.h"
-#include "harvest/journal_lock.h"
 #include "harvest/my_thread.h"
 #include "harvest/selection.h"
 #include "web/service_settings.h"
@@ -76,9 +76,12 @@ class TFrmMain : public QWidget, public HarvestHost {
   void RunOnHostThread(const std::function<void()>& fn) override;
   void InitProgress(int maximum) override;
   void StepProgress() override;
-  void RowProgress(int position, int maximum) override;
+  void Progress(const RunProgress& progress) override;
   void ShowStatus(const std::string& text) override;
-  void Finish() override;
+  void Finish(const RunOutcome& outcome) override;
+  // How the run ended, as its worker's Finish hands it over; the end of
+  // the run (btnCancelClick) tells the user from it.
+  void KeepOutcome(const RunOutcome& outcome) { outcome_ = outcome; }
 
   // The selection from and to vux.ini. SaveSettings tells the user when
   // the file cannot be written and returns false; a missing db/ folder is
@@ -158,20 +161,23 @@ class TFrmMain : public QWidget, public HarvestHost {
   };
   RunInputs TakeRunInputs();
   bool ChooseSaveFile();
-  // The journal and its lock for the chosen file, and whether the run goes
-  // on with the unfinished one or starts the file anew.
+  // The chosen file claimed for the run (its journal and locks, which go
+  // to the worker), and whether the run goes on with the unfinished one or
+  // starts the file anew.
   struct TargetClaim {
     bool run = false;  // False: the user declined, or the file is taken.
     bool resume = false;
-    std::filesystem::path journalFile;  // Empty: the journal stays in memory.
-    std::unique_ptr<JournalLock> lock;
+    std::shared_ptr<FileClaim> claim;
   };
   TargetClaim ClaimTarget(const RunInputs& inputs);
-  // The journal folder or the lock could not be made: no run.
-  void ReportJournalFault(const std::filesystem::path& path, const QString& reason);
+  // The journal folder, the journal or a lock could not be made: no run.
+  void ReportJournalFault(const QString& reason);
   // Asks whether to go on with `run`; after Yes, checks that the file still
   // stands as the run left it. Nothing: no run at all.
   std::optional<bool> AskToResume(const UnfinishedRun& run);
+  // Whether the file may be started anew over a journal that cannot be
+  // read; the user says (No by default).
+  bool AskToReplaceUnreadableRun();
   // A file found only under the name with ".csv" added is confirmed, then
   // every file is deleted so that the run can create it afresh.
   bool ClearTarget();
@@ -192,9 +198,6 @@ class TFrmMain : public QWidget, public HarvestHost {
   void ShowClosing();
   // The application's cursor: `shape`, or the normal one.
   void SetCursorShape(std::optional<Qt::CursorShape> shape);
-  // Lets go of the file's lock once the worker has ended; the lock file goes
-  // with the journal.
-  void ReleaseJournalLock();
   // Moves the progress bar and the taskbar to `position`, never back.
   void AdvanceProgress(int position);
   // Notifications from a worker the window let go of change nothing.
@@ -236,8 +239,8 @@ class TFrmMain : public QWidget, public HarvestHost {
   // about replacing that file.
   bool extensionAdded_ = false;
   // The run's file lock and journal, held until its worker has ended.
-  std::unique_ptr<JournalLock> journalLock_;
-  std::filesystem::path journalFile_;
+  // How the last run ended, from its worker's Finish.
+  RunOutcome outcome_;
   // Searches begun, and whether the taskbar shows the run's progress yet.
   int progressSteps_ = 0;
   bool progressShown_ = false;

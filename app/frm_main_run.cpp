@@ -31,7 +31,7 @@
 #include "app/run_state.h"
 #include "app/w7taskbar.h"
 #include "harvest/company_record.h"
-#include "harvest/run_journal.h"
+#include "harvest/run_ledger.h"
 #include "web/cp932.h"
 
 namespace orvane {
@@ -98,7 +98,8 @@ void TFrmMain::btnActionClick() {
   if (!ChooseSaveFile()) return;
   TargetClaim claim = ClaimTarget(inputs);
   const auto giveUp = [&] {
-    if (claim.lock) claim.lock->Release(!std::filesystem::exists(claim.journalFile));
+    inputs.setup.claim.reset();
+    if (claim.claim) claim.claim->Release();
     saveFilePath_ = lastPath;
     FSaveFileName = lastName;
   };
@@ -106,7 +107,7 @@ void TFrmMain::btnActionClick() {
     giveUp();
     return;
   }
-  inputs.setup.journalFile = claim.journalFile;
+  inputs.setup.claim = claim.claim;
   inputs.setup.resume = claim.resume;
   std::unique_ptr<TThread> worker;
   if (const auto failure = FailureOf([&] {
@@ -121,8 +122,6 @@ void TFrmMain::btnActionClick() {
     giveUp();
     return;
   }
-  journalLock_ = std::move(claim.lock);
-  journalFile_ = claim.journalFile;
   EnterRunningState();
 }
 
@@ -149,68 +148,55 @@ bool TFrmMain::ChooseSaveFile() {
   return true;
 }
 
-void TFrmMain::ReportJournalFault(const std::filesystem::path& path, const QString& reason) {
-  QString text = QStringLiteral(u"取得の記録を保存できないため、取得処理を開始できません。\n") +
-                 QString::fromStdString(path.string());
-  if (!reason.isEmpty()) text += QStringLiteral(u": ") + reason;
+void TFrmMain::ReportJournalFault(const QString& reason) {
+  QString text = QStringLiteral(u"取得の記録を保存できないため、取得処理を開始できません。");
+  if (!reason.isEmpty()) text += u'\n' + reason;
   MessageBox(text, kError, kInfoOnTop);
 }
 
 TFrmMain::TargetClaim TFrmMain::ClaimTarget(const RunInputs& inputs) {
-  TargetClaim claim;
-  // A file that exists and is no regular file (a folder, a FIFO) has no
-  // journal: it is refused or replaced, never gone on with.
-  const std::filesystem::path target(FSaveFileName);
-  std::error_code error;
-  const auto status = std::filesystem::status(target, error);
-  const bool regular =
-      error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
-  if (regular) {
-    // Without its journal and lock the file could be replaced while another
-    // run writes it, or lose an unfinished run unasked: no run then.
-    if (!MakeFolder(folders_.journalFolder)) {
-      ReportJournalFault(folders_.journalFolder, QString());
-      return claim;
-    }
-    claim.journalFile = JournalPathFor(folders_.journalFolder, target);
-  }
-  if (!claim.journalFile.empty()) {
-    claim.lock = std::make_unique<JournalLock>(claim.journalFile);
-    if (claim.lock->Result() == JournalLock::State::Busy) {
+  TargetClaim target;
+  const std::filesystem::path file(FSaveFileName);
+  target.claim = std::make_shared<FileClaim>(RunLedger::Claim(file, folders_.journalFolder));
+  FileClaim& claim = *target.claim;
+  switch (claim.state) {
+    case FileClaim::State::Claimed:
+    case FileClaim::State::Refused:  // Told as a file that cannot be made.
+      break;
+    case FileClaim::State::Busy: {
       QString text = QStringLiteral(u"このファイルには別の取得処理が書き込み中です。");
-      if (claim.lock->Holder() > 0)
-        text += u'\n' + QString::fromStdString(claim.lock->HolderText());
+      if (!claim.holder.empty()) text += u'\n' + QString::fromStdString(claim.holder);
       MessageBox(text, kError, kInfoOnTop);
-      claim.lock.reset();
-      return claim;
+      return target;
     }
-    if (!claim.lock->Held()) {
-      ReportJournalFault(claim.journalFile.string() + ".lock",
-                         QString::fromStdString(claim.lock->Error()));
-      claim.lock.reset();
-      return claim;
-    }
+    case FileClaim::State::Fault:
+      ReportJournalFault(QString::fromStdString(claim.error));
+      return target;
   }
-
   // An unfinished run of this very selection, service, encoding and plan
   // can be gone on with; any other is replaced with the file. A run whose
-  // file is gone has nothing left to go on with.
-  std::optional<UnfinishedRun> unfinished;
-  if (claim.lock) unfinished = ReadUnfinishedRun(claim.journalFile);
-  if (unfinished) {
-    if (!unfinished->identity.SameRunAs(RunIdentityOf(inputs.selection, inputs.setup, target)) ||
-        CheckCsvForResume(target, unfinished->mark.length, unfinished->mark.hash) ==
-            CsvResume::Missing) {
-      unfinished.reset();
-    }
-  }
-  if (unfinished) {
+  // file is gone has nothing left to go on with. A journal that cannot be
+  // read holds a run nobody can go on with: the file is replaced only when
+  // the user says so.
+  if (!claim.unreadableJournal.empty() && !AskToReplaceUnreadableRun()) return target;
+  const auto& unfinished = claim.unfinished;
+  if (unfinished &&
+      unfinished->identity.SameRunAs(RunIdentityOf(inputs.selection, inputs.setup, file)) &&
+      unfinished->check.state != ResumeState::FileMissing) {
     const std::optional<bool> resume = AskToResume(*unfinished);
-    if (!resume) return claim;
-    claim.resume = *resume;
+    if (!resume) return target;
+    target.resume = *resume;
   }
-  claim.run = true;
-  return claim;
+  target.run = true;
+  return target;
+}
+
+bool TFrmMain::AskToReplaceUnreadableRun() {
+  const int answer = MessageBox(
+      QStringLiteral(u"このファイルの前回の取得の記録を読めないため、続きから再開できません。"
+                     u"最初から取得し直しますか？"),
+      QStringLiteral(u"処理確認"), kAskNo);
+  return answer == mb::kIdYes;
 }
 
 std::optional<bool> TFrmMain::AskToResume(const UnfinishedRun& run) {
@@ -221,17 +207,18 @@ std::optional<bool> TFrmMain::AskToResume(const UnfinishedRun& run) {
                                 caption, kAskYes);
   if (answer != mb::kIdYes) return false;
   QString reason;
-  switch (CheckCsvForResume(std::filesystem::path(FSaveFileName), run.mark.length, run.mark.hash)) {
-    case CsvResume::Ok:
+  switch (run.check.state) {
+    case ResumeState::Ok:
       return true;
-    case CsvResume::Missing:
+    case ResumeState::FileMissing:
       reason = QStringLiteral(u"ファイルが見つからないため");
       break;
-    case CsvResume::Shorter:
+    case ResumeState::FileShorter:
       reason = QStringLiteral(u"ファイルが前回の取得の時より短くなっているため");
       break;
-    case CsvResume::Changed:
-    case CsvResume::Unreadable:
+    case ResumeState::FileChanged:
+    case ResumeState::FileUnreadable:
+    case ResumeState::JournalDamaged:
       reason = QStringLiteral(u"ファイルが前回の取得の後で変更されているため");
       break;
   }
@@ -278,10 +265,7 @@ bool TFrmMain::StartWorker(std::unique_ptr<TThread> worker) {
   // close must not read the flags of the last run either.
   const int lastResult = FHarvestResult;
   FHarvestResult = kNothingWritten;
-  FFailureDetail.clear();
-  FSummary.clear();
-  FLinesWritten = 0;
-  FHitsTotal = 0;
+  outcome_ = RunOutcome{};
   FThreadRunning = true;
   if (const auto failure = FailureOf([&] { workerFactory_->Start(*worker); })) {
     FThreadRunning = false;
@@ -345,6 +329,10 @@ int TFrmMain::FinalRunState() const {
       return run_state::kIncompleteRun;
     case kHumanCheck:
       return run_state::kHumanCheckStop;
+    case kJournalFailed:
+      return run_state::kJournalFailure;
+    case kFileChanged:
+      return run_state::kFileChangedStop;
     default:
       return run_state::kUnexpectedFailure;
   }
@@ -364,8 +352,9 @@ void TFrmMain::EndRun(unsigned code) {
   // the message on; the line of any other run is cleared after it. The
   // worker wrote the summary before it stopped running.
   const bool complete = code == run_state::kStarted || code == run_state::kNothingFound;
-  const QString summary =
-      complete && !FThreadRunning ? QString::fromStdString(Cp932ToUtf8(FSummary).text) : QString();
+  const QString summary = complete && !FThreadRunning
+                              ? QString::fromStdString(Cp932ToUtf8(outcome_.summary).text)
+                              : QString();
   if (!summary.isEmpty()) lblStatus->setText(summary);
   // The controls stay as they are while the message is up.
   ShowRunEndMessage(code);
@@ -388,7 +377,7 @@ void TFrmMain::ShowRunEndMessage(unsigned code) {
     case run_state::kServiceFailure:
       MessageBox(WithDetail(QStringLiteral(u"サイトへのアクセスができませんでした。\r\n"
                                            u"しばらく時間を置いてから再度実行してください。"),
-                            FFailureDetail),
+                            outcome_.cause),
                  kError, kInfoOnTop);
       break;
     case run_state::kCsvCreateFailure:
@@ -412,19 +401,33 @@ void TFrmMain::ShowRunEndMessage(unsigned code) {
     case run_state::kTempFileFailure:
       MessageBox(WithDetail(QStringLiteral(u"一時ファイルを書き込めませんでした。"
                                            u"空き容量と書き込み権限を確認してください。"),
-                            FFailureDetail),
+                            outcome_.cause),
                  kError, kInfoOnTop);
       break;
     case run_state::kIncompleteRun:
-      MessageBox(
-          QStringLiteral(u"一部の業者情報を取得できませんでした（取得 %1件／該当 %2件）。"
-                         u"ログを確認してください。")
-              .arg(WithThousandsSeparators(FLinesWritten), WithThousandsSeparators(FHitsTotal)),
-          kError, kInfoOnTop);
+      MessageBox(QStringLiteral(u"一部の業者情報を取得できませんでした（取得 %1件／該当 %2件）。"
+                                u"ログを確認してください。")
+                     .arg(WithThousandsSeparators(outcome_.lines),
+                          WithThousandsSeparators(static_cast<int>(outcome_.hits))),
+                 kError, kInfoOnTop);
       break;
     case run_state::kHumanCheckStop:
       MessageBox(QStringLiteral(u"サービスから確認画面が返されたため、取得処理を中止しました。"
                                 u"時間を置いてから再度実行してください。"),
+                 kError, kInfoOnTop);
+      break;
+    case run_state::kJournalFailure:
+      MessageBox(
+          WithDetail(QStringLiteral(u"取得の記録を書き込めなかったため、取得処理を中止しました。\n"
+                                    u"それまでに書き込んだ業者情報はファイルに残っています。"
+                                    u"空き容量と書き込み権限を確認してください。"),
+                     outcome_.cause),
+          kError, kInfoOnTop);
+      break;
+    case run_state::kFileChangedStop:
+      MessageBox(WithDetail(QStringLiteral(u"ファイルが前回の取得の後で変更されているため、"
+                                           u"続きから再開できませんでした。"),
+                            outcome_.cause),
                  kError, kInfoOnTop);
       break;
     default:  // Cancelled: no message.
@@ -516,10 +519,10 @@ void TFrmMain::StepProgress() {
   ++progressSteps_;
 }
 
-void TFrmMain::RowProgress(int position, int maximum) {
+void TFrmMain::Progress(const RunProgress& progress) {
   if (!FromHeldWorker()) return;
-  if (maximum != prgBar->maximum()) prgBar->setMaximum(maximum);
-  AdvanceProgress(position);
+  if (progress.maximum != prgBar->maximum()) prgBar->setMaximum(progress.maximum);
+  AdvanceProgress(progress.position);
 }
 
 void TFrmMain::AdvanceProgress(int position) {
@@ -540,12 +543,12 @@ void TFrmMain::ShowStatus(const std::string& text) {
   lblStatus->repaint();
 }
 
-void TFrmMain::Finish() {
+void TFrmMain::Finish(const RunOutcome& outcome) {
   workerAlive_ = false;
   sleepInhibitor_.Release();
-  ReleaseJournalLock();
   if (destroying_) return;
   if (FThread != nullptr) {
+    KeepOutcome(outcome);
     btnCancelClick();
     return;
   }
@@ -555,14 +558,6 @@ void TFrmMain::Finish() {
   } else if (!btnCancel->isEnabled()) {
     btnAction->setEnabled(true);
   }
-}
-
-void TFrmMain::ReleaseJournalLock() {
-  if (!journalLock_) return;
-  // The worker has closed the journal: a run that ended complete removed it.
-  journalLock_->Release(!std::filesystem::exists(journalFile_));
-  journalLock_.reset();
-  journalFile_.clear();
 }
 
 }  // namespace orvane

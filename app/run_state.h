@@ -24,5 +24,10 @@ inline constexpr int kTempFileFailure = 13;
 inline constexpr int kIncompleteRun = 14;
 // The service put a human check in place of its pages; the run stopped.
 inline constexpr int kHumanCheckStop = 15;
+// The run's journal could not be written or removed.
+inline constexpr int kJournalFailure = 16;
+// The unfinished run could not be gone on with after all: its file or its
+// journal changed between the question and the start.
+inline constexpr int kFileChangedStop = 17;
 
 }  // namespace orvane::run_state

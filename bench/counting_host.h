@@ -13,8 +13,7 @@ class CountingHost : public HarvestHost {
   void InitProgress(int) override {}
   void StepProgress() override {}
   void ShowStatus(const std::string&) override {}
-  void Finish() override {}
-  void CompanyWritten() override { ++written; }
+  void Finish(const RunOutcome& outcome) override { written = outcome.lines; }
   int written = 0;
 };
 

@@ -57,90 +57,58 @@ int TerminalColumns(std::FILE* out) {
 
 }  // namespace
 
-std::string ProgressText(const Progress& p) {
-  return "[" + std::to_string(p.search) + "/" + std::to_string(p.searches) + "] " + p.status +
-         " | " + std::to_string(p.written) + " written | " + Clock(p.elapsed) + " elapsed, " +
-         (p.left >= 0 ? Clock(p.left) : "?") + " left";
+std::string ProgressText(const RunProgress& p, Language lang) {
+  // The status line already tells the time left, once it can be told.
+  const std::string lines = std::to_string(p.lines);
+  return "[" + std::to_string(p.search) + "/" + std::to_string(p.searches) + "] " +
+         Cp932ToUtf8(p.status).text + " | " + Say(lang, lines + " written", lines + "件書き出し") +
+         " | " + Say(lang, Clock(p.elapsedSeconds) + " elapsed", "経過 " + Clock(p.elapsedSeconds));
 }
 
-std::string ProgressJson(const Progress& p) {
+std::string ProgressJson(const RunProgress& p) {
   return "{\"search\":" + std::to_string(p.search) + ",\"searches\":" + std::to_string(p.searches) +
-         ",\"status\":" + JsonString(p.status) + ",\"rows_read\":" + std::to_string(p.rowsRead) +
-         ",\"hits\":" + std::to_string(p.hits) + ",\"lines_written\":" + std::to_string(p.written) +
+         ",\"status\":" + JsonString(Cp932ToUtf8(p.status).text) +
+         ",\"rows_read\":" + std::to_string(p.rowsRead) +
+         ",\"hits\":" + std::to_string(p.hitsTotal) +
+         ",\"lines_written\":" + std::to_string(p.lines) +
          ",\"requests\":" + std::to_string(p.requests) +
-         ",\"elapsed_s\":" + std::to_string(p.elapsed) +
-         ",\"left_s\":" + (p.left >= 0 ? std::to_string(p.left) : "null") + "}";
+         ",\"elapsed_s\":" + std::to_string(p.elapsedSeconds) +
+         ",\"left_s\":" + (p.secondsLeft >= 0 ? std::to_string(p.secondsLeft) : "null") + "}";
 }
 
-ConsoleHost::ConsoleHost(Style style, std::FILE* out, std::function<RunCounts()> counts)
-    : style_(style), out_(out), counts_(std::move(counts)) {}
+ConsoleHost::ConsoleHost(Style style, std::FILE* out, Language lang)
+    : style_(style), out_(out), lang_(lang) {}
 
-void ConsoleHost::InitProgress(int maximum) {
-  total_ = maximum;
-  searches_ = 0;
-}
-
-void ConsoleHost::StepProgress() {
-  // A new search begins: the last counts seen belong to the one before.
-  rowsBefore_ += current_.rowsRead;
-  hitsBefore_ += current_.hits;
-  current_.rowsRead = 0;
-  current_.hits = 0;
-  ++searches_;
-}
-
-void ConsoleHost::ShowStatus(const std::string& text) {
-  status_ = Cp932ToUtf8(text).text;
-  if (counts_) current_ = counts_();
-  Print();
-}
-
-void ConsoleHost::Finish() {
-  finished_ = true;
-  if (style_ == Style::Terminal && lineOpen_) std::fputc('\n', out_);
-  lineOpen_ = false;
-  std::fflush(out_);
-}
-
-Progress ConsoleHost::Take() {
-  Progress s;
-  s.search = searches_;
-  s.searches = total_;
-  s.status = status_;
-  s.rowsRead = rowsBefore_ + current_.rowsRead;
-  s.hits = hitsBefore_ + current_.hits;
-  s.written = written_;
-  s.requests = current_.requests;
-  s.elapsed =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_)
-          .count();
-  s.left = current_.secondsLeft;
-  return s;
-}
-
-void ConsoleHost::Print() {
-  if (style_ == Style::Quiet) return;
-  const Progress s = Take();
+void ConsoleHost::Progress(const RunProgress& progress) {
   // Write errors (a closed pipe, a full disk) are no reason to stop a run
   // over its progress, so they are not checked.
   switch (style_) {
     case Style::Terminal: {
       // Cut to the width, so the line never wraps and leaves a trail when
       // it is rewritten.
-      const std::string line = CutToColumns(ProgressText(s), TerminalColumns(out_) - 1);
+      const std::string line =
+          CutToColumns(ProgressText(progress, lang_), TerminalColumns(out_) - 1);
       std::fprintf(out_, "\r\x1b[K%s", line.c_str());
       lineOpen_ = true;
       break;
     }
     case Style::Lines:
-      std::fprintf(out_, "%s %s\n", TimeStamp().c_str(), ProgressText(s).c_str());
+      std::fprintf(out_, "%s %s\n", TimeStamp().c_str(), ProgressText(progress, lang_).c_str());
       break;
     case Style::Json:
-      std::fprintf(out_, "%s\n", ProgressJson(s).c_str());
+      std::fprintf(out_, "%s\n", ProgressJson(progress).c_str());
       break;
     case Style::Quiet:
-      break;
+      return;
   }
+  std::fflush(out_);
+}
+
+void ConsoleHost::Finish(const RunOutcome& outcome) {
+  outcome_ = outcome;
+  finished_ = true;
+  if (style_ == Style::Terminal && lineOpen_) std::fputc('\n', out_);
+  lineOpen_ = false;
   std::fflush(out_);
 }
 

@@ -17,11 +17,11 @@
 #include "cli_options.h"
 #include "cli_selection.h"
 #include "console_host.h"
-#include "counting_fetcher.h"
 #include "harvest/catalog.h"
+#include "harvest/file_claim.h"
 #include "harvest/folders.h"
-#include "harvest/journal_lock.h"
 #include "harvest/my_thread.h"
+#include "harvest/run_ledger.h"
 #include "messages.h"
 #include "resume_choice.h"
 #include "run_folder.h"
@@ -77,24 +77,15 @@ std::string CsvTargetError(const std::string& out, Language lang) {
       out + " は通常のファイルではありません（FIFO など）。ファイルか -o - を指定してください。");
 }
 
-// Whether a run into `out` keeps a journal: a regular file, or one still
-// to be made. Standard output and devices cannot be gone on with.
-bool KeepsJournal(const std::string& out) {
-  if (out == "-") return false;
-  std::error_code error;
-  const auto status = std::filesystem::status(out, error);
-  return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
-}
-
-// Why `out` cannot be gone on with, or nothing.
+// Why the unfinished run in `out` cannot be gone on with, or nothing.
 std::string ResumeFileError(const std::string& out, const UnfinishedRun& run, Language lang) {
-  switch (CheckCsvForResume(out, run.mark.length, run.mark.hash)) {
-    case CsvResume::Ok:
+  switch (run.check.state) {
+    case ResumeState::Ok:
       return {};
-    case CsvResume::Missing:
+    case ResumeState::FileMissing:
       return Say(lang, "--resume: " + out + " is gone; --restart starts it anew",
                  "--resume: " + out + " がありません。--restart で最初から取得し直せます");
-    case CsvResume::Shorter:
+    case ResumeState::FileShorter:
       return Say(lang,
                  "--resume: " + out +
                      " is shorter than the unfinished run left it; --restart "
@@ -102,8 +93,9 @@ std::string ResumeFileError(const std::string& out, const UnfinishedRun& run, La
                  "--resume: " + out +
                      " が途中の取得の時より短くなっています。--restart "
                      "で最初から取得し直せます");
-    case CsvResume::Changed:
-    case CsvResume::Unreadable:
+    case ResumeState::FileChanged:
+    case ResumeState::FileUnreadable:
+    case ResumeState::JournalDamaged:
       break;
   }
   return Say(lang,
@@ -111,6 +103,24 @@ std::string ResumeFileError(const std::string& out, const UnfinishedRun& run, La
              "--resume: " + out +
                  " は途中の取得の後で変更されています。--restart "
                  "で最初から取得し直せます");
+}
+
+// Why a journal that cannot be read stands in the way, or nothing.
+std::string UnreadableJournalError(const CliOptions& options, const FileClaim& claim,
+                                   Language lang) {
+  if (claim.unreadableJournal.empty() || options.restart) return {};
+  const std::string journal = claim.journalFile.string();
+  return options.resume
+             ? Say(lang,
+                   "--resume: the journal of " + options.out + " cannot be read (" + journal +
+                       ": " + claim.unreadableJournal + "); --restart starts the file anew",
+                   "--resume: " + options.out + " の取得の記録を読めません（" + journal + ": " +
+                       claim.unreadableJournal + "）。--restart で最初から取得し直せます")
+             : Say(lang,
+                   options.out + " has a journal that cannot be read (" + journal + ": " +
+                       claim.unreadableJournal + "); --restart starts the file anew",
+                   options.out + " には読めない取得の記録があります（" + journal + ": " +
+                       claim.unreadableJournal + "）。--restart で最初から取得し直せます");
 }
 
 ConsoleHost::Style StyleFor(const CliOptions& options) {
@@ -150,44 +160,36 @@ int Harvest(const CliOptions& options, Language lang) {
   }
 
   // One run per file, and an unfinished run is gone on with or replaced
-  // only when asked.
+  // only when asked. Standard output is reached through its own path, so
+  // that a redirected file is written where it stands.
   HarvestSetup setup;
   if (!options.service.empty()) setup.service.host = options.service;
-  std::filesystem::path journalFile;
-  std::optional<JournalLock> lock;
-  if (KeepsJournal(options.out)) {
-    // Without its journal and lock a file could be replaced while another
-    // run writes it, or lose an unfinished run unasked: no run then.
-    const std::filesystem::path folder = FindFolders(ExecutableFolder()).journalFolder;
-    if (!MakeFolder(folder)) {
-      std::fprintf(
-          stderr, "orvane-harvest: %s %s\n",
-          Say(lang, "cannot create the journal folder", "記録用のフォルダーを作成できません:")
-              .c_str(),
-          folder.c_str());
-      return kExitFileFault;
-    }
-    journalFile = JournalPathFor(folder, options.out);
-    lock.emplace(journalFile);
-    if (lock->Result() == JournalLock::State::Busy) {
+  const std::string target = options.out == "-" ? "/dev/stdout" : options.out;
+  const ProgramFolders folders = FindFolders(ExecutableFolder());
+  auto claim = std::make_shared<FileClaim>(RunLedger::Claim(target, folders.journalFolder));
+  switch (claim->state) {
+    case FileClaim::State::Claimed:
+      break;
+    case FileClaim::State::Busy:
       return UsageError(Say(lang, options.out + " is being written by another run: ",
                             options.out + " には別の取得が書き込み中です: ") +
-                            lock->HolderText(),
+                            claim->holder,
                         lang);
-    }
-    if (!lock->Held()) {
-      std::fprintf(stderr, "orvane-harvest: %s %s: %s\n",
-                   Say(lang, "cannot lock", "ロックできません:").c_str(),
-                   (journalFile.string() + ".lock").c_str(), lock->Error().c_str());
+    case FileClaim::State::Refused:
+    case FileClaim::State::Fault:
+      std::fprintf(
+          stderr, "orvane-harvest: %s %s\n",
+          Say(lang, "cannot keep the run's journal:", "取得の記録を保存できません:").c_str(),
+          claim->error.c_str());
       return kExitFileFault;
-    }
   }
-  std::optional<UnfinishedRun> unfinished = lock ? ReadUnfinishedRun(journalFile) : std::nullopt;
+  if (const std::string error = UnreadableJournalError(options, *claim, lang); !error.empty()) {
+    return UsageError(error, lang);
+  }
   // A run whose file is gone has nothing left to lose: only --resume
   // still asks about it.
-  if (unfinished && !options.resume &&
-      CheckCsvForResume(options.out, unfinished->mark.length, unfinished->mark.hash) ==
-          CsvResume::Missing) {
+  std::optional<UnfinishedRun> unfinished = claim->unfinished;
+  if (unfinished && !options.resume && unfinished->check.state == ResumeState::FileMissing) {
     unfinished.reset();
   }
   const ResumeChoice choice =
@@ -218,29 +220,13 @@ int Harvest(const CliOptions& options, Language lang) {
   if (options.patienceMin) setup.service.patience = std::chrono::minutes(*options.patienceMin);
   setup.appDir = folder.Path();
   setup.csvEncoding = choice.resume ? choice.encoding : options.encoding;
-  if (lock) setup.journalFile = journalFile;
+  setup.claim = claim;
   setup.resume = choice.resume;
-  setup.logFile =
-      NewRunLogPath(FindFolders(ExecutableFolder()).stateFolder, std::chrono::system_clock::now());
-  const auto fetcher = std::make_shared<CountingFetcher>();
-  setup.fetcher = fetcher;
+  setup.logFile = NewRunLogPath(folders.stateFolder, std::chrono::system_clock::now());
 
-  TMyThread* runner = nullptr;
-  ConsoleHost host(StyleFor(options), stderr, [&] {
-    return RunCounts{runner->DoneCount, runner->HitCount, fetcher->Requests(),
-                     runner->SecondsLeft()};
-  });
-  // Standard output is reached through its own path, so that a redirected
-  // file is written where it stands.
-  host.FSaveFileName = options.out == "-" ? "/dev/stdout" : options.out;
-
+  ConsoleHost host(StyleFor(options), stderr, lang);
+  host.FSaveFileName = target;
   TMyThread run(true, host, build.selection, setup);
-  runner = &run;
-  // As the run would make it: every attempt goes through the run's own
-  // retry schedule, so the fetcher keeps none of its own.
-  FetchPolicy policy = setup.fetchPolicy;
-  policy.retryDelays.clear();
-  fetcher->inner = std::make_shared<CurlPageFetcher>(setup.service, &run.StopRequest(), policy);
 
   std::atomic<bool> done{false};
   std::atomic<bool> stopped{false};
@@ -279,15 +265,14 @@ int Harvest(const CliOptions& options, Language lang) {
   run.WaitFor();
   awake.Release();
   joinWatcher();
-  // A run that left no journal behind needs no lock file either.
-  if (lock) lock->Release(!std::filesystem::exists(journalFile));
 
+  const RunOutcome& outcome = host.Outcome();
   RunEnd end;
-  end.result = host.FHarvestResult;
-  end.stopped = stopped;
-  end.linesWritten = std::max(host.FLinesWritten, host.CompaniesWritten());
-  end.hitsTotal = host.FHitsTotal;
-  end.failureDetail = Cp932ToUtf8(host.FFailureDetail).text;
+  end.result = outcome.result;
+  end.stopped = stopped || outcome.stopped;
+  end.linesWritten = outcome.lines;
+  end.hitsTotal = static_cast<int>(std::min<long long>(outcome.hits, INT32_MAX));
+  end.failureDetail = Cp932ToUtf8(outcome.cause).text;
   end.out = options.out;
   end.tempFile = (folder.Path() / std::string(TMyThread::TempFileName)).string();
   end.quiet = options.quiet;
@@ -295,11 +280,11 @@ int Harvest(const CliOptions& options, Language lang) {
   std::fputs(conclusion.message.c_str(), stderr);
   // Counts that moved while the run read the whole country prefecture by
   // prefecture: told, not an error.
-  if (!host.FCountCheck.empty() && !options.quiet) {
-    std::fputs(Cp932ToUtf8(host.FCountCheck).text.c_str(), stderr);
+  if (!outcome.countCheck.empty() && !options.quiet) {
+    std::fputs(Cp932ToUtf8(outcome.countCheck).text.c_str(), stderr);
   }
-  if (!host.FSummary.empty() && !options.quiet) {
-    std::fprintf(stderr, "%s\n", Cp932ToUtf8(host.FSummary).text.c_str());
+  if (!outcome.summary.empty() && !options.quiet) {
+    std::fprintf(stderr, "%s\n", Cp932ToUtf8(outcome.summary).text.c_str());
   }
   // What was left out, and why, is in the run's log.
   if (conclusion.exitCode != 0 && conclusion.exitCode != 1 && !setup.logFile.empty()) {
@@ -310,8 +295,10 @@ int Harvest(const CliOptions& options, Language lang) {
 
 int Main(int argc, char** argv) {
   // A closed pipe on stdout or stderr shows as EPIPE where it matters (the
-  // CSV file), never as a silent death.
+  // CSV file), never as a silent death; a file past its size limit shows
+  // as EFBIG, a write failure like any other.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   const Language lang = LanguageOfEnvironment();
   const ParseResult parsed = ParseCommandLine({argv + 1, argv + argc}, lang);
   if (!parsed.error.empty()) return UsageError(parsed.error, lang);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli_options.h"
-#include "harvest/run_journal.h"
+#include "harvest/file_claim.h"
 #include "harvest/selection.h"
 #include "messages.h"
 

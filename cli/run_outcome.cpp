@@ -10,7 +10,10 @@ int ExitCodeFor(int result, bool stopped) {
     case kCsvNotCreated:
     case kCsvWriteFailed:
     case kTempFileFailed:
+    case kJournalFailed:
       return kExitFileFault;
+    case kFileChanged:
+      return kExitUsage;
     case kRunFailed:
       return kExitInternalError;
     default:
@@ -88,6 +91,12 @@ Conclusion Conclude(const RunEnd& end, Language lang) {
                                   "確認してください。");
         // The path, unless the cause below names it.
         if (end.failureDetail.empty()) c.message += "\n" + end.tempFile;
+      } else if (end.result == kJournalFailed) {
+        c.message = failure + Say(lang,
+                                  "the run's journal could not be written or removed; " + file +
+                                      " keeps its complete lines",
+                                  "取得の記録（ジャーナル）を書き込めませんでした。" + file +
+                                      " には完全な行だけが残っています。");
       } else if (end.result == kCsvNotCreated) {
         c.message =
             failure + Say(lang, "cannot create " + file, file + " を作成できませんでした。");
@@ -99,6 +108,11 @@ Conclusion Conclude(const RunEnd& end, Language lang) {
                               " に書き込めませんでした（空き容量不足など）。"
                               "完全な行だけが残っています。");
       }
+      break;
+    case kExitUsage:
+      c.message =
+          failure + Say(lang, file + " cannot be gone on with; --restart starts it anew",
+                        file + " は続きから再開できません。--restart で最初から取得し直せます。");
       break;
     default:
       c.message = failure + Say(lang, "an unexpected error stopped the run",

@@ -1,21 +1,14 @@
 // Reading one company: its detail page, the office page of a branch
-// office, the city filter and the CSV line.
+// office, the city filter and the record of its line.
 #include "harvest/hidden_fields.h"
 #include "harvest/my_thread.h"
 #include "harvest/page_scan.h"
 #include "web/byte_text.h"
 #include "web/cp932.h"
 #include "web/html_text.h"
-#include "web/text_file.h"
 
 namespace orvane {
 namespace {
-
-// A licence number goes into an address as it is when it is plain letters
-// and digits, and percent-encoded otherwise.
-std::string LicenceForAddress(std::string_view licenceNo) {
-  return PercentEncode(licenceNo, "", false);
-}
 
 // The category column names the trade the way the list does, except for
 // the one trade whose permit column is named differently.
@@ -39,44 +32,6 @@ std::string OfficeFormBody(const PageLines& detailPage, const std::string& licen
   return body + "CMD=init";
 }
 
-}  // namespace
-
-int TMyThread::FindLabel(std::string_view label) { return orvane::FindLabel(label); }
-
-PageReply TMyThread::RequestOfficePage(const std::string& officeUrl, const std::string& formBody,
-                                       const std::string& officeName) {
-  bool posted = false;
-  const auto send = [&]() -> FetchResult {
-    posted = false;
-    if (!officeByPost_) {
-      const FetchResult got = GetToTempFile(officeUrl);
-      if (!got.Stored() || got.status != 200 ||
-          RecognisePage(LoadLinesFromFile(TempFilePath()), PageKind::Office) == PageKind::Office) {
-        return got;
-      }
-      // Some answer a GET with an error page and give the office page only
-      // to the detail page's form.
-      if (!requester_.PauseAfterRequest()) {
-        FetchResult stopped;
-        stopped.outcome = FetchOutcome::Aborted;
-        return stopped;
-      }
-    }
-    posted = true;
-    return PostToTempFile(formBody, "/TAKKEN/ksEigyo.do");
-  };
-  // An office page without the listed office would give the branch the
-  // head office's address and permits.
-  const auto listsTheOffice = [&](const PageLines& lines) {
-    return HasOfficeRow(lines, officeName);
-  };
-  PageReply reply = requester_.Request(send, PageKind::Office, listsTheOffice);
-  if (reply.outcome == PageOutcome::Page && posted) officeByPost_ = true;
-  return reply;
-}
-
-namespace {
-
 // Columns a line takes from its result row and search, not from the
 // company's pages.
 bool IsRowColumn(std::size_t column) {
@@ -91,92 +46,96 @@ void TakeCompanyColumns(const CompanyRecord& learnt, CompanyRecord& record) {
   }
 }
 
+bool IsHeadOffice(const std::string& officeName) {
+  static const std::string kMainOffice = Cp932Literal("主たる営業所");
+  return officeName == kMainOffice;
+}
+
 }  // namespace
 
+int TMyThread::FindLabel(std::string_view label) { return orvane::FindLabel(label); }
+
 bool TMyThread::ReadCompanyPages(const ResultRow& row, CompanyRecord& record) {
-  static const std::string kMainOffice = Cp932Literal("主たる営業所");
   const StopCheck stop = [this] { return Terminated(); };
-  const bool branch = row.officeName != kMainOffice;
+  const bool branch = !IsHeadOffice(row.officeName);
   const std::string what = "company " + row.licenceNo;
 
   // A company is read once per run: a later row of it (another category,
   // or a part of the run after a resume) takes what was learnt then.
   const bool reuse = setup_.reuseCompanies;
   if (branch && reuse) {
-    if (const auto office = journal_->Office(row.licenceNo, row.officeName)) {
+    if (const auto office = ledger_->Office(row.licenceNo, row.officeName)) {
       TakeCompanyColumns(*office, record);
       return true;
     }
   }
   std::string formBody;
-  if (auto known = reuse ? journal_->Detail(row.licenceNo) : std::nullopt) {
+  if (auto known = reuse ? ledger_->Detail(row.licenceNo) : std::nullopt) {
     TakeCompanyColumns(known->record, record);
     formBody = std::move(known->officeForm);
   } else {
-    const PageReply detail = requester_.Request(
-        [&] { return GetToTempFile(record[kDetailPageUrlColumn]); }, PageKind::Company);
+    const PageReply detail = session_.CompanyPage(row.licenceNo);
     if (!TakeReply(detail, what)) return false;
     if (!ScanDetailPage(detail.lines, record, stop)) return false;
     formBody = OfficeFormBody(detail.lines, row.licenceNo);
-    if (!journal_->PutDetail(row.licenceNo, {record, formBody})) {
-      JournalFailed();
-      return false;
-    }
+    if (!ledger_->PutDetail(row.licenceNo, {record, formBody})) return LedgerFailed();
   }
   if (!branch) return true;
 
   if (Terminated()) return false;
-  const PageReply office =
-      RequestOfficePage(record[kOfficePageUrlColumn], formBody, row.officeName);
+  const PageReply office = session_.OfficePage(row.licenceNo, formBody, row.officeName);
   if (!TakeReply(office, what + " office " + row.officeName)) return false;
   // The page is the same for every office of the company: what it says of
   // each is kept, so that a later row of another branch asks for it no more.
   const CompanyRecord fromDetail = record;
   for (const std::string& name : OfficeNames(office.lines)) {
-    CompanyRecord branch = fromDetail;
-    if (!ScanOfficePage(office.lines, name, branch, stop)) return false;
-    if (reuse && !journal_->PutOffice(row.licenceNo, name, branch)) {
-      JournalFailed();
-      return false;
-    }
-    if (name == row.officeName) record = std::move(branch);
+    CompanyRecord listed = fromDetail;
+    if (!ScanOfficePage(office.lines, name, listed, stop)) return false;
+    if (reuse && !ledger_->PutOffice(row.licenceNo, name, listed)) return LedgerFailed();
+    if (name == row.officeName) record = std::move(listed);
   }
   return true;
 }
 
-TMyThread::RowEnd TMyThread::ReadCompany(const ResultRow& row) {
-  static const std::string kMainOffice = Cp932Literal("主たる営業所");
-
-  CompanyRecord record;
+TMyThread::RowEnd TMyThread::ReadCompany(const ResultRow& row, CompanyRecord& record) {
+  record = {};
   record[0] = row.licenceNo;
-  record[2] = CurrentAreaLabel;
+  record[2] = status_.CurrentAreaLabel;
   record[4] = row.authority;
   record[9] = row.officeName;
-  record[kDetailPageUrlColumn] = setup_.service.BaseUrl() + "/TAKKEN/ksGaiyo.do?sv_licenseNo=" +
-                                 LicenceForAddress(row.licenceNo);
-  if (row.officeName != kMainOffice) {
-    record[kOfficePageUrlColumn] = setup_.service.BaseUrl() + "/TAKKEN/ksEigyo.do?sv_licenseNo=" +
-                                   LicenceForAddress(row.licenceNo);
+  record[kDetailPageUrlColumn] = session_.DetailUrl(row.licenceNo);
+  if (!IsHeadOffice(row.officeName)) {
+    record[kOfficePageUrlColumn] = session_.OfficeUrl(row.licenceNo);
   }
-  record[1] = CategoryColumnText(CurrentCategoryLabel);
+  record[1] = CategoryColumnText(status_.CurrentCategoryLabel);
 
   // A record whose pages a stop request cut short is not written: a partly
   // read company would look complete in the file. A company whose pages
   // never came is left out and named at the end.
-  const long long requestsBefore = requests_;
+  const long long requestsBefore = session_.Requests();
   const bool read = ReadCompanyPages(row, record);
-  rowRequests_ += requests_ - requestsBefore;
-  ++rowsRead_;
+  status_.rowRequests += session_.Requests() - requestsBefore;
+  ++status_.rowsRead;
   if (!read) return StopTest() ? RowEnd::Cut : RowEnd::LeftOut;
 
   // Page text reaches the file with its character references decoded.
   for (std::size_t column = 3; column <= 17; ++column) {
     record[column] = DecodeCharacterReferences(record[column]);
   }
-
   const bool accepted = !current_->filtered || Pos(current_->city, record[11]) > 0;
-  if (!accepted) return RowEnd::Filtered;
-  return WriteCompanyLine(record) ? RowEnd::Written : RowEnd::Cut;
+  return accepted ? RowEnd::Written : RowEnd::Filtered;
+}
+
+void TMyThread::RetryLeftOut(const std::vector<RowPlace>& rows) {
+  for (const RowPlace& place : rows) {
+    if (StopTest()) return;
+    if (place.step < 0 || place.step >= static_cast<int>(plan_.steps.size())) continue;
+    EnterStep(place.step);
+    log_.Write(status_.SearchLabel() + ": company " + place.licenceNo + " tried again");
+    CompanyRecord record;
+    const RowEnd end = ReadCompany({place.licenceNo, place.officeName, place.authority}, record);
+    if (!RecordRow(place, end, record)) return;
+  }
 }
 
 }  // namespace orvane

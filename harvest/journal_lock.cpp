@@ -28,8 +28,7 @@ std::string ProgramName(pid_t pid) {
 
 }  // namespace
 
-JournalLock::JournalLock(const std::filesystem::path& journalFile)
-    : path_(journalFile.string() + ".lock") {
+FileLock::FileLock(const std::filesystem::path& lockFile) : path_(lockFile) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
@@ -67,15 +66,15 @@ JournalLock::JournalLock(const std::filesystem::path& journalFile)
   error_ = "the lock file keeps changing";
 }
 
-JournalLock::~JournalLock() { Release(false); }
+FileLock::~FileLock() { Release(false); }
 
-std::string JournalLock::HolderText() const {
+std::string FileLock::HolderText() const {
   if (holder_ <= 0) return "another process";
   const std::string name = ProgramName(holder_);
   return (name.empty() ? std::string("process") : name) + " (pid " + std::to_string(holder_) + ")";
 }
 
-void JournalLock::Release(bool removeFile) {
+void FileLock::Release(bool removeFile) {
   if (fd_ < 0) return;
   // Removed while still locked, so that no one takes the lock on a file
   // that is about to go.

@@ -10,7 +10,8 @@
 
 namespace orvane {
 
-class JournalLock {
+// An exclusive lock on a lock file that holds its holder's process id.
+class FileLock {
  public:
   enum class State {
     Held,    // This process holds the lock.
@@ -18,11 +19,11 @@ class JournalLock {
     Failed,  // The lock file could not be made or locked.
   };
 
-  // Takes the lock for the journal `journalFile` without waiting.
-  explicit JournalLock(const std::filesystem::path& journalFile);
-  ~JournalLock();
-  JournalLock(const JournalLock&) = delete;
-  JournalLock& operator=(const JournalLock&) = delete;
+  // Takes the lock of `lockFile` without waiting, making the file.
+  explicit FileLock(const std::filesystem::path& lockFile);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
 
   State Result() const { return state_; }
   bool Held() const { return state_ == State::Held; }
@@ -33,9 +34,10 @@ class JournalLock {
   // The system's message when Failed.
   const std::string& Error() const { return error_; }
 
-  // Lets the lock go and removes the lock file (the run left no journal
-  // behind, or the lock is no longer needed).
+  // Lets the lock go, and removes the lock file when asked (the run left no
+  // journal behind, or the lock is no longer needed).
   void Release(bool removeFile);
+  const std::filesystem::path& Path() const { return path_; }
 
  private:
   std::filesystem::path path_;
@@ -43,6 +45,13 @@ class JournalLock {
   State state_ = State::Failed;
   pid_t holder_ = 0;
   std::string error_;
+};
+
+// The lock of the journal `journalFile`: one run per CSV file.
+class JournalLock : public FileLock {
+ public:
+  explicit JournalLock(const std::filesystem::path& journalFile)
+      : FileLock(journalFile.string() + ".lock") {}
 };
 
 }  // namespace orvane

@@ -1,8 +1,11 @@
 #include "harvest/run_journal.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -12,26 +15,26 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS run(
+CREATE TABLE run(
   id INTEGER PRIMARY KEY CHECK (id = 1),
   csv BLOB, selection BLOB, host BLOB, encoding INTEGER, plan BLOB,
   csv_length INTEGER, csv_hash INTEGER, requests INTEGER, millis INTEGER);
-CREATE TABLE IF NOT EXISTS steps(
+CREATE TABLE steps(
   step INTEGER PRIMARY KEY, hits INTEGER, next_page INTEGER, next_row INTEGER,
   done INTEGER, note BLOB);
-CREATE TABLE IF NOT EXISTS rows(
+CREATE TABLE page_rows(
+  step INTEGER, page INTEGER, row INTEGER, licence BLOB, office BLOB,
+  PRIMARY KEY (step, page, row));
+CREATE TABLE rows(
   step INTEGER, page INTEGER, row INTEGER, licence BLOB, office BLOB, authority BLOB,
   outcome INTEGER, csv_length INTEGER, PRIMARY KEY (step, page, row));
-CREATE TABLE IF NOT EXISTS details(licence BLOB PRIMARY KEY, record BLOB, form BLOB);
-CREATE TABLE IF NOT EXISTS offices(
-  licence BLOB, office BLOB, record BLOB, PRIMARY KEY (licence, office));
+CREATE TABLE details(licence BLOB PRIMARY KEY, record BLOB, form BLOB);
+CREATE TABLE offices(licence BLOB, office BLOB, record BLOB, PRIMARY KEY (licence, office));
 )sql";
 
-// The layout of the tables; a journal of another layout is started anew.
-constexpr int kLayout = 1;
-constexpr const char* kDropAll =
-    "DROP TABLE IF EXISTS run; DROP TABLE IF EXISTS steps; DROP TABLE IF EXISTS rows; "
-    "DROP TABLE IF EXISTS details; DROP TABLE IF EXISTS offices;";
+// The layout of the tables. A journal of another layout is never read as
+// this one nor changed: it belongs to another version of the program.
+constexpr int kLayout = 2;
 
 // A record as its columns, each after its length.
 std::string PackRecord(const CompanyRecord& record) {
@@ -71,6 +74,17 @@ std::string PathKey(const std::string& path) {
   return text;
 }
 
+RunJournal::OpenState StateOfError(int code) {
+  switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+      return RunJournal::OpenState::Damaged;
+    default:
+      return RunJournal::OpenState::Fault;
+  }
+}
+
 }  // namespace
 
 // One prepared statement, finalised when it goes.
@@ -80,7 +94,6 @@ struct RunJournal::Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  explicit operator bool() const { return stmt != nullptr; }
   Statement& Bind(int at, long long value) {
     sqlite3_bind_int64(stmt, at, value);
     return *this;
@@ -113,38 +126,76 @@ fs::path JournalPathFor(const fs::path& folder, const fs::path& csvFile) {
   return folder / ("journal-" + PathKey(resolved.lexically_normal().string()) + ".sqlite");
 }
 
-std::unique_ptr<RunJournal> RunJournal::Open(const fs::path& file, std::string* error) {
+RunJournal::Opening RunJournal::Open(const fs::path& file, Access access) {
+  Opening opening;
+  const bool inMemory = file == ":memory:";
+  const bool readOnly = access == Access::ReadOnly;
+  if (!inMemory) {
+    // A folder or a FIFO in the journal's place is no journal; a FIFO
+    // would not even open without a writer.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        opening.error = std::strerror(errno);
+        return opening;
+      }
+      if (readOnly) {
+        opening.state = OpenState::Missing;
+        return opening;
+      }
+    } else if (!S_ISREG(st.st_mode)) {
+      opening.state = OpenState::Damaged;
+      opening.error = "not a regular file";
+      return opening;
+    }
+  }
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    if (error) *error = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
-    return nullptr;
-  }
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                    SQLITE_OPEN_NOMUTEX;
+  const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   std::unique_ptr<RunJournal> journal(new RunJournal(db));
-  // Each transaction reaches the disk before the call returns.
-  if (!journal->Exec("PRAGMA busy_timeout = 5000") || !journal->Exec("PRAGMA journal_mode = WAL") ||
-      !journal->Exec("PRAGMA synchronous = FULL") || !journal->UseLayout() ||
-      !journal->Exec(kSchema)) {
-    if (error) *error = journal->Error();
-    return nullptr;
+  const auto failed = [&](int code) {
+    opening.state = StateOfError(code);
+    opening.error = db ? sqlite3_errmsg(db) : "out of memory";
+    return std::move(opening);
+  };
+  if (opened != SQLITE_OK) return failed(opened);
+  if (!journal->Exec("PRAGMA busy_timeout = 5000")) return failed(sqlite3_errcode(db));
+  long long layout = -1;
+  long long tables = -1;
+  {
+    Statement version(db, "PRAGMA user_version");
+    if (version.Step() != SQLITE_ROW) return failed(sqlite3_errcode(db));
+    layout = version.Int(0);
+    Statement count(db, "SELECT COUNT(*) FROM sqlite_master");
+    if (count.Step() != SQLITE_ROW) return failed(sqlite3_errcode(db));
+    tables = count.Int(0);
   }
-  return journal;
+  if (layout == 0 && tables == 0) {
+    if (readOnly) {
+      opening.state = OpenState::Missing;
+      return opening;
+    }
+    const std::string set = "PRAGMA user_version = " + std::to_string(kLayout);
+    // Each transaction reaches the disk before the call returns.
+    if (!journal->Exec("PRAGMA journal_mode = WAL") ||
+        !journal->Exec("PRAGMA synchronous = FULL") || !journal->Exec("BEGIN IMMEDIATE") ||
+        !journal->Exec(kSchema) || !journal->Exec(set.c_str()) || !journal->Exec("COMMIT")) {
+      return failed(sqlite3_errcode(db));
+    }
+  } else if (layout != kLayout) {
+    opening.state = OpenState::OtherLayout;
+    opening.error = "a journal of another version (layout " + std::to_string(layout) + ")";
+    return opening;
+  } else if (!readOnly && !journal->Exec("PRAGMA synchronous = FULL")) {
+    return failed(sqlite3_errcode(db));
+  }
+  opening.state = OpenState::Opened;
+  opening.journal = std::move(journal);
+  return opening;
 }
 
 RunJournal::RunJournal(sqlite3* db) : db_(db) {}
-
-bool RunJournal::UseLayout() {
-  long long layout = -1;
-  {
-    Statement version(db_, "PRAGMA user_version");
-    if (version.Step() != SQLITE_ROW) return Fail();
-    layout = version.Int(0);
-  }
-  if (layout == kLayout) return true;
-  const std::string set = "PRAGMA user_version = " + std::to_string(kLayout);
-  return Exec(kDropAll) && Exec(set.c_str());
-}
 
 RunJournal::~RunJournal() { sqlite3_close(db_); }
 
@@ -161,6 +212,14 @@ bool RunJournal::Fail() {
   return false;
 }
 
+bool RunJournal::BeginTransaction() { return Exec("BEGIN IMMEDIATE"); }
+
+bool RunJournal::Commit() {
+  if (Exec("COMMIT")) return true;
+  Rollback();
+  return false;
+}
+
 void RunJournal::Rollback() {
   // A failed COMMIT may have rolled back already; the first cause stays.
   if (sqlite3_get_autocommit(db_) != 0) return;
@@ -169,26 +228,21 @@ void RunJournal::Rollback() {
   error_ = cause;
 }
 
-bool RunJournal::Begin(const RunIdentity& identity) {
-  if (!Exec("BEGIN IMMEDIATE")) return false;
-  bool ok = Exec(
-      "DELETE FROM run; DELETE FROM steps; DELETE FROM rows; DELETE FROM details; "
-      "DELETE FROM offices;");
-  if (ok) {
-    Statement insert(db_,
-                     "INSERT INTO run(id, csv, selection, host, encoding, plan, csv_length, "
-                     "csv_hash, requests, millis) VALUES (1, ?, ?, ?, ?, ?, -1, 0, 0, 0)");
-    ok = insert.Bind(1, identity.csvFile)
+bool RunJournal::Reset(const RunIdentity& identity) {
+  if (!Exec("DELETE FROM run; DELETE FROM steps; DELETE FROM page_rows; DELETE FROM rows; "
+            "DELETE FROM details; DELETE FROM offices;")) {
+    return false;
+  }
+  Statement insert(db_,
+                   "INSERT INTO run(id, csv, selection, host, encoding, plan, csv_length, "
+                   "csv_hash, requests, millis) VALUES (1, ?, ?, ?, ?, ?, -1, 0, 0, 0)");
+  return insert.Bind(1, identity.csvFile)
              .Bind(2, identity.selection)
              .Bind(3, identity.host)
              .Bind(4, identity.encoding)
              .Bind(5, identity.plan)
              .Run() ||
          Fail();
-  }
-  if (ok && Exec("COMMIT")) return true;
-  Rollback();
-  return false;
 }
 
 std::optional<RunIdentity> RunJournal::Identity() {
@@ -213,41 +267,58 @@ CsvMark RunJournal::Mark() {
 }
 
 bool RunJournal::SetMark(const CsvMark& mark) {
-  Statement update(db_,
-                   "UPDATE run SET csv_length = ?, csv_hash = ?, requests = requests + ?, "
-                   "millis = millis + ? WHERE id = 1");
-  if (!update.Bind(1, mark.length)
-           .Bind(2, std::bit_cast<long long>(mark.hash))
-           .Bind(3, unsavedRequests_)
-           .Bind(4, unsavedMillis_)
-           .Run()) {
-    return Fail();
-  }
-  // Counted once the transaction holding it is committed; a rolled-back one
-  // leaves it to the next.
-  if (sqlite3_get_autocommit(db_) != 0) {
-    unsavedRequests_ = 0;
-    unsavedMillis_ = 0;
-  }
-  return true;
+  Statement update(db_, "UPDATE run SET csv_length = ?, csv_hash = ? WHERE id = 1");
+  return update.Bind(1, mark.length).Bind(2, std::bit_cast<long long>(mark.hash)).Run() || Fail();
 }
 
+bool RunJournal::AddCost(long long requests, long long millis) {
+  if (requests == 0 && millis == 0) return true;
+  Statement update(db_, "UPDATE run SET requests = requests + ?, millis = millis + ? WHERE id = 1");
+  return update.Bind(1, requests).Bind(2, millis).Run() || Fail();
+}
+
+namespace {
+
+constexpr const char* kStepColumns =
+    "SELECT step, hits, next_page, next_row, done, note, "
+    "(SELECT COUNT(*) FROM rows WHERE rows.step = steps.step) FROM steps";
+
+}  // namespace
+
 StepState RunJournal::Step(int step) {
-  StepState state;
-  Statement select(db_,
-                   "SELECT hits, next_page, next_row, done, note, "
-                   "(SELECT COUNT(*) FROM rows WHERE rows.step = steps.step) "
-                   "FROM steps WHERE step = ?");
+  const std::string sql = std::string(kStepColumns) + " WHERE step = ?";
+  Statement select(db_, sql.c_str());
   select.Bind(1, step);
+  StepState state;
+  state.step = step;
   if (select.Step() != SQLITE_ROW) return state;
   state.started = true;
-  state.hits = static_cast<int>(select.Int(0));
-  state.nextPage = static_cast<int>(select.Int(1));
-  state.nextRow = static_cast<int>(select.Int(2));
-  state.done = select.Int(3) != 0;
-  state.note = select.Text(4);
-  state.rowsDone = static_cast<int>(select.Int(5));
+  state.hits = static_cast<int>(select.Int(1));
+  state.nextPage = static_cast<int>(select.Int(2));
+  state.nextRow = static_cast<int>(select.Int(3));
+  state.done = select.Int(4) != 0;
+  state.note = select.Text(5);
+  state.rowsDone = static_cast<int>(select.Int(6));
   return state;
+}
+
+std::vector<StepState> RunJournal::Steps() {
+  const std::string sql = std::string(kStepColumns) + " ORDER BY step";
+  Statement select(db_, sql.c_str());
+  std::vector<StepState> steps;
+  while (select.Step() == SQLITE_ROW) {
+    StepState state;
+    state.step = static_cast<int>(std::clamp<long long>(select.Int(0), INT32_MIN, INT32_MAX));
+    state.started = true;
+    state.hits = static_cast<int>(std::clamp<long long>(select.Int(1), INT32_MIN, INT32_MAX));
+    state.nextPage = static_cast<int>(std::clamp<long long>(select.Int(2), INT32_MIN, INT32_MAX));
+    state.nextRow = static_cast<int>(std::clamp<long long>(select.Int(3), INT32_MIN, INT32_MAX));
+    state.done = select.Int(4) != 0;
+    state.note = select.Text(5);
+    state.rowsDone = static_cast<int>(select.Int(6));
+    steps.push_back(std::move(state));
+  }
+  return steps;
 }
 
 bool RunJournal::StartStep(int step, int hits) {
@@ -255,42 +326,6 @@ bool RunJournal::StartStep(int step, int hits) {
                    "INSERT OR REPLACE INTO steps(step, hits, next_page, next_row, done, note) "
                    "VALUES (?, ?, 1, 0, 0, '')");
   return insert.Bind(1, step).Bind(2, hits).Run() || Fail();
-}
-
-bool RunJournal::RecordRow(const RowPlace& place, RowOutcome outcome, const CsvMark& mark) {
-  if (!Exec("BEGIN IMMEDIATE")) return false;
-  Statement row(db_,
-                "INSERT OR REPLACE INTO rows(step, page, row, licence, office, authority, outcome, "
-                "csv_length) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-  Statement step(db_,
-                 "UPDATE steps SET next_page = ?, next_row = ? WHERE step = ? AND "
-                 "(next_page < ? OR (next_page = ? AND next_row <= ?))");
-  bool ok = row.Bind(1, place.step)
-                .Bind(2, place.page)
-                .Bind(3, place.row)
-                .Bind(4, place.licenceNo)
-                .Bind(5, place.officeName)
-                .Bind(6, place.authority)
-                .Bind(7, static_cast<int>(outcome))
-                .Bind(8, outcome == RowOutcome::Written ? mark.length : -1)
-                .Run() ||
-            Fail();
-  ok = ok && (step.Bind(1, place.page)
-                  .Bind(2, place.row + 1)
-                  .Bind(3, place.step)
-                  .Bind(4, place.page)
-                  .Bind(5, place.page)
-                  .Bind(6, place.row)
-                  .Run() ||
-              Fail());
-  ok = ok && SetMark(mark);
-  if (ok && Exec("COMMIT")) {
-    unsavedRequests_ = 0;
-    unsavedMillis_ = 0;
-    return true;
-  }
-  Rollback();
-  return false;
 }
 
 bool RunJournal::EndPage(int step, int page) {
@@ -308,6 +343,62 @@ bool RunJournal::EndStep(int step, const std::string& note) {
                    "INSERT INTO steps(step, hits, next_page, next_row, done, note) "
                    "VALUES (?, 0, 1, 0, 1, ?)");
   return insert.Bind(1, step).Bind(2, note).Run() || Fail();
+}
+
+bool RunJournal::PutPageRows(int step, int page, const std::vector<ListedRow>& rows) {
+  Statement clear(db_, "DELETE FROM page_rows WHERE step = ? AND page = ?");
+  if (!(clear.Bind(1, step).Bind(2, page).Run() || Fail())) return false;
+  Statement insert(
+      db_, "INSERT INTO page_rows(step, page, row, licence, office) VALUES (?, ?, ?, ?, ?)");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    sqlite3_reset(insert.stmt);
+    if (!(insert.Bind(1, step)
+              .Bind(2, page)
+              .Bind(3, static_cast<long long>(i))
+              .Bind(4, rows[i].licenceNo)
+              .Bind(5, rows[i].officeName)
+              .Run() ||
+          Fail())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<ListedRow> RunJournal::PageRows(int step, int page) {
+  Statement select(
+      db_, "SELECT licence, office FROM page_rows WHERE step = ? AND page = ? ORDER BY row");
+  select.Bind(1, step).Bind(2, page);
+  std::vector<ListedRow> rows;
+  while (select.Step() == SQLITE_ROW) rows.push_back({select.Text(0), select.Text(1)});
+  return rows;
+}
+
+bool RunJournal::PutRow(const RowPlace& place, RowOutcome outcome, long long csvLength) {
+  Statement row(db_,
+                "INSERT OR REPLACE INTO rows(step, page, row, licence, office, authority, outcome, "
+                "csv_length) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  Statement step(db_,
+                 "UPDATE steps SET next_page = ?, next_row = ? WHERE step = ? AND "
+                 "(next_page < ? OR (next_page = ? AND next_row <= ?))");
+  return (row.Bind(1, place.step)
+              .Bind(2, place.page)
+              .Bind(3, place.row)
+              .Bind(4, place.licenceNo)
+              .Bind(5, place.officeName)
+              .Bind(6, place.authority)
+              .Bind(7, static_cast<int>(outcome))
+              .Bind(8, outcome == RowOutcome::Written ? csvLength : -1)
+              .Run() ||
+          Fail()) &&
+         (step.Bind(1, place.page)
+              .Bind(2, place.row + 1)
+              .Bind(3, place.step)
+              .Bind(4, place.page)
+              .Bind(5, place.page)
+              .Bind(6, place.row)
+              .Run() ||
+          Fail());
 }
 
 std::vector<RowPlace> RunJournal::LeftOutRows() {
@@ -329,6 +420,19 @@ std::vector<RowPlace> RunJournal::LeftOutRows() {
   return rows;
 }
 
+std::vector<RecordedRow> RunJournal::Rows() {
+  std::vector<RecordedRow> rows;
+  Statement select(db_, "SELECT step, page, row, outcome, csv_length FROM rows");
+  const auto narrow = [](long long value) {
+    return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+  };
+  while (select.Step() == SQLITE_ROW) {
+    rows.push_back({narrow(select.Int(0)), narrow(select.Int(1)), narrow(select.Int(2)),
+                    narrow(select.Int(3)), select.Int(4)});
+  }
+  return rows;
+}
+
 JournalTotals RunJournal::Totals() {
   JournalTotals totals;
   Statement select(
@@ -343,17 +447,9 @@ JournalTotals RunJournal::Totals() {
   totals.companies = static_cast<int>(select.Int(1));
   totals.hits = select.Int(2);
   totals.requests = select.Int(3);
-  totals.seconds = (select.Int(4) + unsavedMillis_) / 1000;
-  totals.requests += unsavedRequests_;
+  totals.millis = select.Int(4);
   return totals;
 }
-
-void RunJournal::AddCost(long long requests, std::chrono::milliseconds time) {
-  unsavedRequests_ += requests;
-  unsavedMillis_ += time.count();
-}
-
-bool RunJournal::SaveCost() { return SetMark(Mark()); }
 
 std::optional<RunJournal::LearntDetail> RunJournal::Detail(const std::string& licenceNo) {
   Statement select(db_, "SELECT record, form FROM details WHERE licence = ?");
@@ -387,26 +483,17 @@ bool RunJournal::PutOffice(const std::string& licenceNo, const std::string& offi
   return insert.Bind(1, licenceNo).Bind(2, officeName).Bind(3, PackRecord(record)).Run() || Fail();
 }
 
-std::optional<UnfinishedRun> ReadUnfinishedRun(const fs::path& file) {
-  std::error_code error;
-  if (!fs::is_regular_file(file, error)) return std::nullopt;
-  auto journal = RunJournal::Open(file, nullptr);
-  if (!journal) return std::nullopt;
-  auto identity = journal->Identity();
-  const CsvMark mark = journal->Mark();
-  if (!identity || mark.length < 0) return std::nullopt;
-  UnfinishedRun run;
-  run.identity = std::move(*identity);
-  run.mark = mark;
-  run.lines = journal->Totals().lines;
-  return run;
-}
-
-void RemoveJournal(const fs::path& file) {
-  std::error_code error;
+bool RemoveJournal(const fs::path& file, std::string* error) {
+  bool removed = true;
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    fs::remove(fs::path(file.string() + suffix), error);
+    std::error_code failed;
+    fs::remove(fs::path(file.string() + suffix), failed);
+    if (failed && removed) {
+      removed = false;
+      if (error) *error = file.string() + suffix + ": " + failed.message();
+    }
   }
+  return removed;
 }
 
 }  // namespace orvane

@@ -1,16 +1,10 @@
-// The journal of one run into one CSV file: what the run is (selection,
-// service, encoding, plan), how far each search got, what became of each
-// result row, and what the run learnt of each company. A run that did not
-// end complete leaves it behind, and the next run into the same file can
-// go on from the first row not yet done.
-//
-// Every row is one transaction, recorded only after its line is on disk,
-// so the journal never claims a line the file does not hold. The file may
-// hold one line more than the journal (a crash between the two); a resumed
-// run cuts it back to the recorded length and writes that line again.
+// The journal of one run into one CSV file, as its tables hold it: what the
+// run is (selection, service, encoding, plan), how far each search got,
+// the rows of each result page read, what became of each row, and what the
+// run learnt of each company. Typed statements only: the run's ledger
+// decides what goes into one transaction and when.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,17 +42,6 @@ struct CsvMark {
   unsigned long long hash = 0;  // CsvFile's hash of those bytes.
 };
 
-// An unfinished run found in a journal, for the question before a run.
-struct UnfinishedRun {
-  RunIdentity identity;
-  CsvMark mark;
-  int lines = 0;  // Company lines the file holds by the journal.
-};
-
-// Reads the journal at `file` without changing it; nothing when there is
-// none, or it holds no run that got as far as its header line.
-std::optional<UnfinishedRun> ReadUnfinishedRun(const std::filesystem::path& file);
-
 enum class RowOutcome : int {
   Written = 1,   // Its line is in the file.
   Filtered = 2,  // Read, and not for the file (the city filter).
@@ -76,7 +59,14 @@ struct RowPlace {
   std::string authority;
 };
 
+// A row of a result page as it was listed.
+struct ListedRow {
+  std::string licenceNo;
+  std::string officeName;
+};
+
 struct StepState {
+  int step = 0;
   bool started = false;  // The first page came: the hit count is known.
   int hits = 0;
   int nextPage = 1;  // The page to read next, and its first row not done.
@@ -86,47 +76,73 @@ struct StepState {
   std::string note;  // What the search left out, or a count check's note.
 };
 
+// A recorded row, as the checks of a resumed run see it.
+struct RecordedRow {
+  int step = 0;
+  int page = 0;
+  int row = 0;
+  int outcome = 0;
+  long long csvLength = -1;  // After its line, for a written row.
+};
+
 struct JournalTotals {
   int lines = 0;           // Rows written.
   int companies = 0;       // Distinct licence numbers among them.
   long long hits = 0;      // Hits of the searches started.
   long long requests = 0;  // Requests of every part of the run.
-  long long seconds = 0;   // Time of every part of the run.
+  long long millis = 0;    // Time of every part of the run.
 };
 
 class RunJournal {
  public:
-  // The journal at `file`, made when missing. ":memory:" keeps it in memory
-  // only (a run into standard output, which cannot be resumed). Null, with
-  // the database's message in `error`, when it cannot be opened.
-  static std::unique_ptr<RunJournal> Open(const std::filesystem::path& file, std::string* error);
+  enum class Access { ReadWrite, ReadOnly };
+  enum class OpenState {
+    Opened,
+    Missing,      // Read only: no journal there (or an empty one).
+    Damaged,      // Not a database, or not a file at all.
+    OtherLayout,  // A journal of another version of the program.
+    Fault,        // The system refused (permissions, disk, I/O).
+  };
+  struct Opening {
+    std::unique_ptr<RunJournal> journal;
+    OpenState state = OpenState::Fault;
+    std::string error;
+  };
+
+  // The journal at `file`. Read-write makes it when missing; ":memory:"
+  // keeps it in memory only (a run into standard output, which cannot be
+  // resumed). Read only changes nothing, whatever the file holds.
+  static Opening Open(const std::filesystem::path& file, Access access);
   ~RunJournal();
   RunJournal(const RunJournal&) = delete;
   RunJournal& operator=(const RunJournal&) = delete;
 
+  bool BeginTransaction();
+  bool Commit();
+  void Rollback();
+
   // Forgets any earlier run and records this one; its CSV mark is unset
   // until the header is in.
-  bool Begin(const RunIdentity& identity);
+  bool Reset(const RunIdentity& identity);
   std::optional<RunIdentity> Identity();
   CsvMark Mark();
   bool SetMark(const CsvMark& mark);
+  bool AddCost(long long requests, long long millis);
 
   StepState Step(int step);
+  std::vector<StepState> Steps();
   bool StartStep(int step, int hits);
-  // A row was handled; `mark` is where the file stands after it (its line
-  // included when written). One transaction.
-  bool RecordRow(const RowPlace& place, RowOutcome outcome, const CsvMark& mark);
   // Every row of `page` was handled.
   bool EndPage(int step, int page);
   bool EndStep(int step, const std::string& note);
-  // Rows left out in an earlier part of the run, to try again.
+  bool PutPageRows(int step, int page, const std::vector<ListedRow>& rows);
+  std::vector<ListedRow> PageRows(int step, int page);
+  // A row was handled; the search's next row moves past it.
+  bool PutRow(const RowPlace& place, RowOutcome outcome, long long csvLength);
+  // Rows left out so far, in plan order.
   std::vector<RowPlace> LeftOutRows();
+  std::vector<RecordedRow> Rows();
   JournalTotals Totals();
-  // Requests and time this part of the run has spent, for the summary of
-  // a resumed run. Kept with the next row recorded (so that a run killed
-  // later still counts them), or by SaveCost.
-  void AddCost(long long requests, std::chrono::milliseconds time);
-  bool SaveCost();
 
   // The company as its detail page gave it, and as the office page of
   // `officeName` gave it after that; the columns of the row are not used.
@@ -147,18 +163,14 @@ class RunJournal {
   explicit RunJournal(sqlite3* db);
   struct Statement;
   bool Exec(const char* sql);
-  // Drops the tables of a journal of another layout.
-  bool UseLayout();
   bool Fail();
-  void Rollback();
 
   sqlite3* db_;
   std::string error_;
-  long long unsavedRequests_ = 0;
-  long long unsavedMillis_ = 0;
 };
 
-// Removes the journal at `file` with the database's side files.
-void RemoveJournal(const std::filesystem::path& file);
+// Removes the journal at `file` with the database's side files; false,
+// with the system's message, when one of them stays.
+bool RemoveJournal(const std::filesystem::path& file, std::string* error = nullptr);
 
 }  // namespace orvane

@@ -195,24 +195,5 @@ TEST(CutToColumns, KeepsWholeCharactersWithinTheWidth) {
   for (const auto& row : rows) EXPECT_EQ(CutToColumns(row.text, row.columns), row.cut) << row.text;
 }
 
-TEST(ProgressJson, IsOneObjectWithTheRunsCounts) {
-  Progress p;
-  p.search = 3;
-  p.searches = 47;
-  p.status = "東京都 : \"全\" \\ - 1/2件\t";
-  p.rowsRead = 120;
-  p.hits = 300;
-  p.written = 118;
-  p.requests = 130;
-  p.elapsed = 61;
-  EXPECT_EQ(ProgressJson(p),
-            "{\"search\":3,\"searches\":47,\"status\":\"東京都 : \\\"全\\\" \\\\ - 1/2件\\u0009\","
-            "\"rows_read\":120,\"hits\":300,\"lines_written\":118,\"requests\":130,"
-            "\"elapsed_s\":61,\"left_s\":null}");
-  p.left = 3600;
-  EXPECT_NE(ProgressJson(p).find("\"left_s\":3600}"), std::string::npos);
-  EXPECT_EQ(ProgressText(p), "[3/47] " + p.status + " | 118 written | 01:01 elapsed, 1:00:00 left");
-}
-
 }  // namespace
 }  // namespace orvane::cli

@@ -93,7 +93,7 @@ TEST(HarvestEndToEnd, EveryPageOfALongListAndExactlyTheNeededRequests) {
   harvest.Run(test::Prefectures({}, {}, true, true));
   EXPECT_EQ(harvest.Csv(), harvest.Expected({{0, -1, "", "全都道府県", "全業種"}}));
   EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten);
-  EXPECT_EQ(harvest.Host().FCountCheck, "");
+  EXPECT_EQ(harvest.Host().outcome.countCheck, "");
 
   const int rows = ListedRows(harvest.Data());
   ASSERT_GT(rows, 150);  // The whole country has more than two pages.

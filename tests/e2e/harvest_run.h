@@ -11,6 +11,7 @@
 
 #include "expected_csv.h"
 #include "harvest/my_thread.h"
+#include "harvest/run_ledger.h"
 #include "harvest_fakes.h"
 #include "standin/dataset.h"
 #include "standin/dataset_file.h"
@@ -33,6 +34,10 @@ class Harvest {
   void Run(SelectionSnapshot selection,
            const std::function<void(TMyThread&, const std::string&)>& onStatus = {}) {
     HarvestSetup setup = Setup();
+    if (journal_) {
+      setup.claim =
+          std::make_shared<FileClaim>(RunLedger::Claim(host_.FSaveFileName, JournalFolder()));
+    }
     TMyThread run(true, host_, std::move(selection), setup);
     if (onStatus) host_.onStatus = [&](const std::string& status) { onStatus(run, status); };
     run.Resume();
@@ -52,6 +57,16 @@ class Harvest {
   // Settings a test may change before Run; the service's address and
   // files are filled in by Run.
   HarvestSetup& Settings() { return setup_; }
+  // Runs keep a journal in the sandbox, as runs into one file do, and go
+  // on with the unfinished one when `resume`.
+  void UseJournal(bool resume) {
+    journal_ = true;
+    setup_.resume = resume;
+  }
+  std::filesystem::path JournalFolder() const { return sandbox_.Dir() / "journals"; }
+  std::filesystem::path JournalFile() const {
+    return JournalPathFor(JournalFolder(), host_.FSaveFileName);
+  }
 
   std::string Csv() const { return ReadWholeFile(host_.FSaveFileName); }
   std::string Expected(const std::vector<ExpectedSearch>& searches,
@@ -84,6 +99,7 @@ class Harvest {
     return setup;
   }();
   orvane::test::Sandbox sandbox_;
+  bool journal_ = false;
   Dataset dataset_;
   StandinProcess standin_;
   RecordingHost host_;

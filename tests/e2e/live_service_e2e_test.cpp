@@ -45,7 +45,7 @@ TEST(LiveServiceEndToEnd, TroubleThatPassesLeavesTheFileAsACleanRunWritesIt) {
     harvest.Run(test::Prefectures({}, {}, true, true));
     EXPECT_EQ(harvest.Csv(), harvest.Expected(kEverything));
     EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten);
-    EXPECT_EQ(harvest.Host().FFailureDetail, "");
+    EXPECT_EQ(harvest.Host().outcome.cause, "");
   }
 }
 
@@ -77,8 +77,8 @@ TEST(LiveServiceEndToEnd, TroubleThatStaysIsSaidNeverHidden) {
     Harvest harvest(dataset, row.args);
     harvest.Run(test::Prefectures({}, {}, true, true));
     EXPECT_EQ(harvest.Host().FHarvestResult, row.result);
-    EXPECT_NE(harvest.Host().FFailureDetail.find(row.detail), std::string::npos)
-        << harvest.Host().FFailureDetail;
+    EXPECT_NE(harvest.Host().outcome.cause.find(row.detail), std::string::npos)
+        << harvest.Host().outcome.cause;
     // Whatever is in the file is whole lines of the clean run, in order.
     const std::string clean = harvest.Expected(kEverything);
     const std::string csv = harvest.Csv();
@@ -116,7 +116,7 @@ TEST(LiveServiceEndToEnd, ATemporaryFileThatCannotBeWrittenIsALocalFaultNotTheSe
   harvest.Settings().appDir = appDir;
   harvest.Run(test::Prefectures({}, {}, true, true));
   EXPECT_EQ(harvest.Host().FHarvestResult, kTempFileFailed);
-  EXPECT_NE(harvest.Host().FFailureDetail.find("tmp.dat"), std::string::npos);
+  EXPECT_NE(harvest.Host().outcome.cause.find("tmp.dat"), std::string::npos);
   EXPECT_EQ(harvest.Standin().Stats().requestsTotal, 1);  // No retry mends a local fault.
 }
 

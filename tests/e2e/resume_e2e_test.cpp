@@ -12,8 +12,8 @@
 #include "harvest/run_journal.h"
 #include "harvest_run.h"
 #include "selections.h"
-#include "web/cp932.h"
 #include "standin/generator.h"
+#include "web/cp932.h"
 
 namespace orvane {
 namespace {
@@ -37,10 +37,7 @@ std::vector<std::string> LinesOf(const std::string& csv) {
 class ResumeRun : public testing::Test {
  protected:
   // Every run of the test shares the journal, as runs into one file do.
-  void UseJournal(Harvest& harvest, bool resume) {
-    harvest.Settings().journalFile = harvest.Sandbox().Dir() / "journal.sqlite";
-    harvest.Settings().resume = resume;
-  }
+  void UseJournal(Harvest& harvest, bool resume) { harvest.UseJournal(resume); }
 };
 
 TEST_F(ResumeRun, AfterTheServiceFailedTheFileGoesOnAsIfNothingHappened) {
@@ -61,14 +58,14 @@ TEST_F(ResumeRun, AfterTheServiceFailedTheFileGoesOnAsIfNothingHappened) {
     Harvest harvest(data, {"--outage-from", std::to_string(from), "--outage-seconds", "2"});
     UseJournal(harvest, false);
     harvest.Run(Tokyo());
-    ASSERT_EQ(harvest.Host().FHarvestResult, kServiceFailed) << harvest.Host().FFailureDetail;
+    ASSERT_EQ(harvest.Host().FHarvestResult, kServiceFailed) << harvest.Host().outcome.cause;
     const std::string expected = harvest.Expected({{13, -1, "", "東京都", "全業種"}});
     ASSERT_LT(harvest.Csv().size(), expected.size());
 
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     UseJournal(harvest, true);
     harvest.Run(Tokyo());
-    EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten) << harvest.Host().FFailureDetail;
+    EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten) << harvest.Host().outcome.cause;
     EXPECT_TRUE(test::SameFile(harvest.Csv(), expected));
     // Of the detail pages the service gave, only those of the rows in hand
     // when it went away (the one given up, and the one after it) are read
@@ -80,8 +77,8 @@ TEST_F(ResumeRun, AfterTheServiceFailedTheFileGoesOnAsIfNothingHappened) {
     int repeated = 0;
     for (const auto& [path, count] : answered) repeated += count - 1;
     EXPECT_LE(repeated, 2);
-    EXPECT_FALSE(std::filesystem::exists(harvest.Settings().journalFile));
-    EXPECT_NE(harvest.Host().FSummary.find(Cp932Literal("完了：")), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(harvest.JournalFile()));
+    EXPECT_NE(harvest.Host().outcome.summary.find(Cp932Literal("完了：")), std::string::npos);
   }
 }
 
@@ -99,7 +96,7 @@ TEST_F(ResumeRun, RowsLeftOutAreTriedAgainAndAddedAtTheEnd) {
 
   UseJournal(harvest, true);
   harvest.Run(Tokyo());
-  EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten) << harvest.Host().FFailureDetail;
+  EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten) << harvest.Host().outcome.cause;
   const std::vector<std::string> lines = LinesOf(harvest.Csv());
   ASSERT_EQ(lines.size(), expected.size());
   // The lines before stay as they were; the one left out comes last.
@@ -109,7 +106,7 @@ TEST_F(ResumeRun, RowsLeftOutAreTriedAgainAndAddedAtTheEnd) {
   std::sort(sorted.begin(), sorted.end());
   std::sort(wanted.begin(), wanted.end());
   EXPECT_TRUE(sorted == wanted);
-  EXPECT_EQ(harvest.Host().FLinesWritten, static_cast<int>(expected.size()) - 1);
+  EXPECT_EQ(harvest.Host().outcome.lines, static_cast<int>(expected.size()) - 1);
 }
 
 TEST_F(ResumeRun, AJournalOfAnotherRunOrAChangedFileIsNotGoneOnWith) {
@@ -118,15 +115,15 @@ TEST_F(ResumeRun, AJournalOfAnotherRunOrAChangedFileIsNotGoneOnWith) {
   // Stopped after two companies.
   int seen = 0;
   harvest.Run(Tokyo(), [&](TMyThread& run, const std::string&) {
-    if (run.DoneCount >= 2 && ++seen == 1) run.Terminate();
+    if (run.Status().DoneCount >= 2 && ++seen == 1) run.Terminate();
   });
-  ASSERT_TRUE(std::filesystem::exists(harvest.Settings().journalFile));
+  ASSERT_TRUE(std::filesystem::exists(harvest.JournalFile()));
   const std::string left = harvest.Csv();
 
   // Another selection: the journal is not this run's.
   UseJournal(harvest, true);
   harvest.Run(test::Prefectures({13}, {}, false, true));
-  EXPECT_EQ(harvest.Host().FHarvestResult, kCsvNotCreated);
+  EXPECT_EQ(harvest.Host().FHarvestResult, kFileChanged);
   EXPECT_TRUE(test::SameFile(harvest.Csv(), left));
 
   // The file changed since: not gone on with either, and left alone.
@@ -134,7 +131,7 @@ TEST_F(ResumeRun, AJournalOfAnotherRunOrAChangedFileIsNotGoneOnWith) {
   changed[3] = 'X';
   std::ofstream(harvest.Host().FSaveFileName, std::ios::binary | std::ios::trunc) << changed;
   harvest.Run(Tokyo());
-  EXPECT_EQ(harvest.Host().FHarvestResult, kCsvNotCreated);
+  EXPECT_EQ(harvest.Host().FHarvestResult, kFileChanged);
   EXPECT_TRUE(test::SameFile(harvest.Csv(), changed));
 
   // As it was: it goes on.

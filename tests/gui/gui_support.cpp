@@ -40,9 +40,10 @@ namespace {
 class ScriptedWorker final : public TThread {
  public:
   ScriptedWorker(HarvestHost& host, std::shared_ptr<ScriptedWorkers::Control> control, int result,
-                 bool stopsWhenAsked)
+                 bool stopsWhenAsked, std::shared_ptr<FileClaim> claim)
       : TThread(true),
         host_(host),
+        claim_(std::move(claim)),
         control_(std::move(control)),
         result_(result),
         stopsWhenAsked_(stopsWhenAsked) {
@@ -63,14 +64,24 @@ class ScriptedWorker final : public TThread {
       released = control_->released;
     }
     if (released) host_.FHarvestResult = result_;
+    RunOutcome outcome;
+    outcome.result = host_.FHarvestResult;
+    outcome.stopped = Terminated();
+    outcome.lines = control_->lines;
+    outcome.hits = control_->hits;
+    outcome.cause = control_->cause;
+    outcome.summary = control_->summary;
+    // The file is let go of before the end is told, as a harvest does.
+    if (claim_) claim_->Release();
     host_.FThreadRunning = false;
-    Synchronize([this] { host_.Finish(); });
+    Synchronize([this, &outcome] { host_.Finish(outcome); });
     const std::lock_guard<std::mutex> lock(control_->mutex);
     --control_->running;
   }
 
  private:
   HarvestHost& host_;
+  const std::shared_ptr<FileClaim> claim_;
   const std::shared_ptr<ScriptedWorkers::Control> control_;
   const int result_;
   const bool stopsWhenAsked_;
@@ -84,8 +95,8 @@ std::unique_ptr<TThread> ScriptedWorkers::Create(HarvestHost& host, SelectionSna
                                                  HarvestSetup setup) {
   if (createThrows) throw std::runtime_error(*createThrows);
   ++created;
-  setups.push_back(std::move(setup));
-  return std::make_unique<ScriptedWorker>(host, control_, result, stopsWhenAsked);
+  setups.push_back(setup);
+  return std::make_unique<ScriptedWorker>(host, control_, result, stopsWhenAsked, setup.claim);
 }
 
 void ScriptedWorkers::Start(TThread& worker) {

@@ -116,6 +116,11 @@ class ScriptedWorkers final : public WorkerFactory {
     std::condition_variable changed;
     bool released = false;
     int running = 0;
+    // What the workers' outcome says besides their result (code page 932).
+    int lines = 0;
+    long long hits = 0;
+    std::string cause;
+    std::string summary;
   };
 
  private:

@@ -148,9 +148,12 @@ void RunEndTest::CancelActsByRunState() {
   form.RunState = runState;
   form.FThreadRunning = threadRunning;
   form.FHarvestResult = harvestResult;
-  form.FFailureDetail = Sj(failureDetail);
-  form.FLinesWritten = 1234;
-  form.FHitsTotal = 1234567;
+  RunOutcome outcome;
+  outcome.result = harvestResult;
+  outcome.cause = Sj(failureDetail);
+  outcome.lines = 1234;
+  outcome.hits = 1234567;
+  form.KeepOutcome(outcome);
   if (answer != kNoAnswer) window.messages.answers = {answer};
 
   form.btnCancel->click();

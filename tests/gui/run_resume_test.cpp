@@ -14,6 +14,7 @@
 #include "harvest/company_record.h"
 #include "harvest/journal_lock.h"
 #include "harvest/run_journal.h"
+#include "harvest/run_ledger.h"
 #include "harvest/search_plan.h"
 #include "harvest/search_query.h"
 #include "harvest/selection_text.h"
@@ -99,9 +100,11 @@ void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered() {
   QCOMPARE(form.RunState, run_state::kCancelled);
   QTest::qWait(600);  // The stand-in answers the request given up.
   QCOMPARE(ReadCsv(path).rows.size(), std::size_t{2});
-  const std::optional<UnfinishedRun> left = ReadUnfinishedRun(JournalOf(form, path));
-  QVERIFY(left.has_value());
-  QCOMPARE(left->lines, 2);
+  {
+    const FileClaim claim = RunLedger::Claim(path.toStdString(), form.Folders().journalFolder);
+    QVERIFY(claim.unfinished.has_value());
+    QCOMPARE(claim.unfinished->lines, 2);
+  }
 
   // The same search read whole into a file of its own (no journal of it),
   // for the bytes an uninterrupted run writes.
@@ -160,9 +163,12 @@ void RunResumeTest::FileChangedSinceTheRunIsNotGoneOnWith_data() {
   QTest::addColumn<int>("started");
   QTest::addColumn<bool>("resume");
   const QString changed = QStringLiteral(u"ファイルが前回の取得の後で変更されているため");
-  // A line the journal does not know of yet is cut off by the run.
-  QTest::newRow("a line after the run's last: goes on")
-      << QStringLiteral("line added") << QList<int>{mb::kIdYes} << QString() << 1 << true;
+  QTest::newRow("as the run left it: goes on")
+      << QString() << QList<int>{mb::kIdYes} << QString() << 1 << true;
+  // Only the line the run was writing for its next row may follow its last
+  // recorded one; anything else is a change.
+  QTest::newRow("a foreign line after the run's last: start anew: No (the default)")
+      << QStringLiteral("line added") << QList<int>{mb::kIdYes} << changed << 0 << false;
   QTest::newRow("header edited, start anew: Yes")
       << QStringLiteral("edited") << QList<int>{mb::kIdYes, mb::kIdYes} << changed << 1 << false;
   QTest::newRow("header edited, start anew: No (the default)")
@@ -195,12 +201,11 @@ void RunResumeTest::FileChangedSinceTheRunIsNotGoneOnWith() {
   identity.plan = MakeSearchPlan(selection, kPageSize).Text();
   QVERIFY(MakeFolder(form.Folders().journalFolder));
   {
-    std::string error;
-    const auto journal = RunJournal::Open(JournalOf(form, path), &error);
-    QVERIFY2(journal, error.c_str());
-    QVERIFY(journal->Begin(identity));
-    QVERIFY(
-        journal->SetMark({static_cast<long long>(header.size()), HashBytes(kEmptyHash, header)}));
+    auto opening = RunJournal::Open(JournalOf(form, path), RunJournal::Access::ReadWrite);
+    QVERIFY2(opening.journal, opening.error.c_str());
+    QVERIFY(opening.journal->Reset(identity));
+    QVERIFY(opening.journal->SetMark(
+        {static_cast<long long>(header.size()), HashBytes(kEmptyHash, header)}));
   }
   std::string bytes = header;
   if (change == u"line added") bytes += "\"added\"\r\n";
@@ -229,7 +234,7 @@ void RunResumeTest::FileChangedSinceTheRunIsNotGoneOnWith() {
   QCOMPARE(window.workers.setups.size(), std::size_t{1});
   const HarvestSetup& setup = window.workers.setups[0];
   QCOMPARE(setup.resume, resume);
-  QCOMPARE(setup.journalFile, JournalOf(form, path));
+  QCOMPARE(setup.claim->journalFile, JournalOf(form, path));
   // Going on keeps the file; starting anew replaces it.
   QCOMPARE(QFile::exists(path), resume);
   window.workers.Release();
@@ -268,7 +273,7 @@ void RunResumeTest::FileOfAnotherRunIsRefused() {
 
   form.btnAction->click();
   QCOMPARE(window.workers.started, 1);
-  QCOMPARE(window.workers.setups[0].journalFile, journal);
+  QCOMPARE(window.workers.setups[0].claim->journalFile, journal);
   QVERIFY(!window.workers.setups[0].resume);
   QVERIFY(!QFile::exists(path));  // Replaced.
   QCOMPARE(JournalLock(journal).Result(), JournalLock::State::Busy);

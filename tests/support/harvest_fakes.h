@@ -101,7 +101,8 @@ class RecordingHost : public HarvestHost {
     Record("status " + Cp932ToUtf8(text).text);
     if (onStatus) onStatus(Cp932ToUtf8(text).text);
   }
-  void Finish() override {
+  void Finish(const RunOutcome& ended) override {
+    outcome = ended;
     Record("finish");
     if (onFinish) onFinish();
   }
@@ -120,6 +121,8 @@ class RecordingHost : public HarvestHost {
 
   std::function<void()> onFinish;
   std::function<void(const std::string&)> onStatus;  // UTF-8.
+  // How the last run ended.
+  RunOutcome outcome;
 
  private:
   void Record(std::string event) {

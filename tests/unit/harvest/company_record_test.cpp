@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "harvest/csv_file.h"
 #include "harvest_fakes.h"
 #include "reader_run.h"
 #include "selections.h"

@@ -97,9 +97,9 @@ TEST(ReadResultList, ACompanyThatKeepsFailingIsLeftOutAndTheRunEndsIncomplete) {
   EXPECT_EQ(Licences(run),
             (std::vector<std::string>{"13000001", "13000003", "13000001", "13000003"}));
   EXPECT_EQ(run.host.FHarvestResult, kIncomplete);
-  EXPECT_EQ(run.host.FLinesWritten, 4);
-  EXPECT_EQ(run.host.FHitsTotal, 6);
-  EXPECT_NE(run.host.FFailureDetail.find("company 13000002"), std::string::npos);
+  EXPECT_EQ(run.host.outcome.lines, 4);
+  EXPECT_EQ(run.host.outcome.hits, 6);
+  EXPECT_NE(run.host.outcome.cause.find("company 13000002"), std::string::npos);
   EXPECT_EQ(run.fetcher->Posts().size(), 2u);
 }
 

@@ -1,8 +1,9 @@
-// The run journal, its lock, and the checks a resumed run makes of its
-// file.
+// The run journal and its lock.
 #include "harvest/run_journal.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -25,38 +26,39 @@ RunIdentity Identity() {
   return identity;
 }
 
+std::unique_ptr<RunJournal> OpenJournal(const std::filesystem::path& file,
+                                        RunJournal::Access access = RunJournal::Access::ReadWrite) {
+  auto opening = RunJournal::Open(file, access);
+  return std::move(opening.journal);
+}
+
 TEST(RunJournal, KeepsWhereEachSearchStandsAcrossRuns) {
   test::Sandbox sandbox;
   const auto file = sandbox.Dir() / "j.sqlite";
   {
-    auto journal = RunJournal::Open(file, nullptr);
+    auto journal = OpenJournal(file);
     ASSERT_TRUE(journal);
-    ASSERT_TRUE(journal->Begin(Identity()));
-    // No header line yet: nothing a later run could go on with.
-    EXPECT_FALSE(ReadUnfinishedRun(file));
+    ASSERT_TRUE(journal->Reset(Identity()));
     ASSERT_TRUE(journal->SetMark({100, 7}));
     ASSERT_TRUE(journal->StartStep(0, 120));
-    // What the rows cost is kept with them, so that a run killed later
-    // still counts it.
-    journal->AddCost(5, std::chrono::milliseconds(2500));
-    ASSERT_TRUE(
-        journal->RecordRow({0, 1, 0, "L1", "主たる営業所", "A"}, RowOutcome::Written, {150, 8}));
-    ASSERT_TRUE(journal->RecordRow({0, 1, 1, "L2", "Branch", "A"}, RowOutcome::LeftOut, {150, 8}));
-    ASSERT_TRUE(journal->RecordRow({0, 1, 2, "L1", "Branch", "A"}, RowOutcome::Written, {210, 9}));
-    ASSERT_TRUE(
-        journal->RecordRow({0, 1, 3, "L3", "主たる営業所", "A"}, RowOutcome::Filtered, {210, 9}));
+    ASSERT_TRUE(journal->AddCost(5, 2500));
+    ASSERT_TRUE(journal->BeginTransaction());
+    ASSERT_TRUE(journal->PutRow({0, 1, 0, "L1", "主たる営業所", "A"}, RowOutcome::Written, 150));
+    ASSERT_TRUE(journal->PutRow({0, 1, 1, "L2", "Branch", "A"}, RowOutcome::LeftOut, -1));
+    ASSERT_TRUE(journal->PutRow({0, 1, 2, "L1", "Branch", "A"}, RowOutcome::Written, 210));
+    ASSERT_TRUE(journal->PutRow({0, 1, 3, "L3", "主たる営業所", "A"}, RowOutcome::Filtered, -1));
+    ASSERT_TRUE(journal->SetMark({210, 9}));
+    ASSERT_TRUE(journal->Commit());
     ASSERT_TRUE(journal->EndPage(0, 1));
     // A row tried again later does not move the search back.
-    ASSERT_TRUE(journal->RecordRow({0, 1, 1, "L2", "Branch", "A"}, RowOutcome::LeftOut, {210, 9}));
+    ASSERT_TRUE(journal->PutRow({0, 1, 1, "L2", "Branch", "A"}, RowOutcome::LeftOut, -1));
   }
-  const auto unfinished = ReadUnfinishedRun(file);
-  ASSERT_TRUE(unfinished);
-  EXPECT_TRUE(unfinished->identity.SameRunAs(Identity()));
-  EXPECT_EQ(unfinished->mark.length, 210);
-  EXPECT_EQ(unfinished->mark.hash, 9u);
-  EXPECT_EQ(unfinished->lines, 2);
-
-  auto journal = RunJournal::Open(file, nullptr);
+  // Read only, from another connection, as the question before a run does.
+  auto journal = OpenJournal(file, RunJournal::Access::ReadOnly);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(journal->Identity()->SameRunAs(Identity()));
+  EXPECT_EQ(journal->Mark().length, 210);
+  EXPECT_EQ(journal->Mark().hash, 9u);
   const StepState step = journal->Step(0);
   EXPECT_TRUE(step.started);
   EXPECT_FALSE(step.done);
@@ -74,17 +76,64 @@ TEST(RunJournal, KeepsWhereEachSearchStandsAcrossRuns) {
   EXPECT_EQ(totals.companies, 1);  // Two lines of one company.
   EXPECT_EQ(totals.hits, 120);
   EXPECT_EQ(totals.requests, 5);
-  EXPECT_EQ(totals.seconds, 2);
+  EXPECT_EQ(totals.millis, 2500);
 
   // A new run forgets everything the last one knew.
-  ASSERT_TRUE(journal->Begin(Identity()));
+  journal = OpenJournal(file);
+  ASSERT_TRUE(journal->Reset(Identity()));
   EXPECT_FALSE(journal->Step(0).started);
   EXPECT_EQ(journal->Totals().lines, 0);
+  EXPECT_EQ(journal->Mark().length, -1);
+}
+
+TEST(RunJournal, WhatIsNoJournalOfThisVersionIsToldAndLeftAsItIs) {
+  test::Sandbox sandbox;
+  const auto older = sandbox.Dir() / "older.sqlite";
+  {
+    // A journal an earlier version wrote: its tables and its own layout.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(older.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE run(id INTEGER); PRAGMA user_version = 1;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const std::string olderBytes = ReadWholeFile(older);
+  std::ofstream(sandbox.Dir() / "garbage.sqlite", std::ios::binary)
+      << std::string(100, '\x01') << "SQLite format 3";
+  std::ofstream(sandbox.Dir() / "text.sqlite") << "a text file, not a database\n";
+  std::filesystem::create_directory(sandbox.Dir() / "folder.sqlite");
+  ASSERT_EQ(::mkfifo((sandbox.Dir() / "fifo.sqlite").c_str(), 0600), 0);
+  std::ofstream(sandbox.Dir() / "empty.sqlite");
+
+  struct Row {
+    const char* name;
+    RunJournal::OpenState readOnly;
+    RunJournal::OpenState readWrite;
+  };
+  using State = RunJournal::OpenState;
+  const Row rows[] = {
+      {"older.sqlite", State::OtherLayout, State::OtherLayout},
+      {"garbage.sqlite", State::Damaged, State::Damaged},
+      {"text.sqlite", State::Damaged, State::Damaged},
+      {"folder.sqlite", State::Damaged, State::Damaged},
+      {"fifo.sqlite", State::Damaged, State::Damaged},
+      {"missing.sqlite", State::Missing, State::Opened},
+      {"empty.sqlite", State::Missing, State::Opened},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto file = sandbox.Dir() / row.name;
+    EXPECT_EQ(RunJournal::Open(file, RunJournal::Access::ReadOnly).state, row.readOnly);
+    EXPECT_EQ(RunJournal::Open(file, RunJournal::Access::ReadWrite).state, row.readWrite);
+  }
+  // Neither way of opening drops the tables of another version.
+  EXPECT_EQ(ReadWholeFile(older), olderBytes);
 }
 
 TEST(RunJournal, KeepsWhatItLearntOfACompanyByteForByte) {
-  auto journal = RunJournal::Open(":memory:", nullptr);
-  ASSERT_TRUE(journal && journal->Begin(Identity()));
+  auto journal = OpenJournal(":memory:");
+  ASSERT_TRUE(journal && journal->Reset(Identity()));
   CompanyRecord record;
   record[3] = std::string("a\0b\r\n\x81\x40", 7);  // Zero bytes and code page 932 alike.
   record[46] = "last";
@@ -134,44 +183,6 @@ TEST(JournalLock, OneHolderAtATimeAndTheOthersKnowWho) {
   JournalLock nowhere(sandbox.Dir() / "missing" / "j.sqlite");
   EXPECT_EQ(nowhere.Result(), JournalLock::State::Failed);
   EXPECT_FALSE(nowhere.Error().empty());
-}
-
-TEST(CsvResume, OnlyTheFileTheJournalDescribesIsGoneOnWith) {
-  test::Sandbox sandbox;
-  const auto path = sandbox.Dir() / "out.csv";
-  const std::string head = "\"h\"\r\n\"a\"\r\n";
-  const unsigned long long hash = HashBytes(kEmptyHash, head);
-  struct Row {
-    const char* name;
-    std::string content;  // Empty: no file.
-    CsvResume expected;
-  };
-  const Row rows[] = {
-      {"as it was", head, CsvResume::Ok},
-      {"a line more than the journal knows", head + "\"b\"\r\n", CsvResume::Ok},
-      {"a line cut short", head + "\"b", CsvResume::Ok},
-      {"lines added since", head + "\"b\"\r\n\"c\"\r\n", CsvResume::Changed},
-      {"shorter", head.substr(0, 5), CsvResume::Shorter},
-      {"changed", "\"H\"\r\n\"a\"\r\n", CsvResume::Changed},
-      {"gone", "", CsvResume::Missing},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    std::filesystem::remove(path);
-    if (!row.content.empty()) std::ofstream(path, std::ios::binary) << row.content;
-    EXPECT_EQ(CheckCsvForResume(path, static_cast<long long>(head.size()), hash), row.expected);
-  }
-
-  // Going on cuts the line the journal did not know and appends after it.
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << head << "\"half";
-  CsvFile csv;
-  ASSERT_TRUE(csv.Reopen(path, CsvEncoding::Cp932, static_cast<long long>(head.size()), hash));
-  ASSERT_TRUE(csv.WriteLine("\"b\""));
-  EXPECT_EQ(csv.Length(), static_cast<long long>(head.size() + 5));
-  EXPECT_EQ(csv.Hash(), HashBytes(hash, "\"b\"\r\n"));
-  ASSERT_TRUE(csv.Close());
-  EXPECT_EQ(ReadWholeFile(path), head + "\"b\"\r\n");
-  EXPECT_FALSE(csv.Reopen(path, CsvEncoding::Cp932, 3, hash));
 }
 
 TEST(SelectionText, ReadsBackWhatItWrote) {

@@ -141,7 +141,7 @@ TEST(RunPlan, SearchesWithoutAnAreaRunPrefectureByPrefecture) {
     expectedEvents.push_back("finish");
     EXPECT_THAT(run.fetcher->Posts(), ElementsAreArray(expectedPosts));
     EXPECT_THAT(run.host.Events(), ElementsAreArray(expectedEvents));
-    EXPECT_EQ(run.host.FCountCheck, "");
+    EXPECT_EQ(run.host.outcome.countCheck, "");
   }
 }
 
@@ -157,16 +157,17 @@ TEST(RunPlan, TheStatusNamesThePrefectureAndACountThatMovedIsTold) {
   });
   auto thread = run.Make(test::Prefectures({}, {}, true, true));
   thread->RunForTest();
-  EXPECT_EQ(test::Utf8(run.host.FCountCheck),
+  EXPECT_EQ(test::Utf8(run.host.outcome.countCheck),
             "全都道府県 : 全業種: 全国の該当件数 1,240件、都道府県別の合計 0件\n");
   EXPECT_EQ(run.host.FHarvestResult, kNothingWritten);  // Not an error.
 
-  thread->CurrentAreaLabel = Sj("全都道府県");
-  thread->CurrentPrefecture = Sj("大阪府");
-  thread->CurrentCategoryLabel = Sj("全業種");
-  thread->DoneCount = 120;
-  thread->HitCount = 3456;
-  EXPECT_EQ(test::Utf8(thread->StatusText()), "全都道府県（大阪府） : 全業種 - 120/3,456件");
+  RunStatus status(47, [] { return std::chrono::steady_clock::time_point(); });
+  status.CurrentAreaLabel = Sj("全都道府県");
+  status.CurrentPrefecture = Sj("大阪府");
+  status.CurrentCategoryLabel = Sj("全業種");
+  status.DoneCount = 120;
+  status.HitCount = 3456;
+  EXPECT_EQ(test::Utf8(status.StatusText()), "全都道府県（大阪府） : 全業種 - 120/3,456件");
 }
 
 TEST(RunPlan, AStopRequestEndsThePlanAfterTheSearchInHand) {

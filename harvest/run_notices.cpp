@@ -1,0 +1,79 @@
+// What a run tells as it goes: the notifications to its front end, and its
+// log.
+#include "harvest/my_thread.h"
+#include "web/byte_text.h"
+
+namespace orvane {
+
+void TMyThread::SyncInitProgress() {
+  Synchronize([this] { host_.InitProgress(status_.ProgressTotal); });
+}
+
+void TMyThread::SyncStepProgress() {
+  Synchronize([this] { host_.StepProgress(); });
+}
+
+void TMyThread::EndWaitNotice() {
+  // The wait is over, whichever way: the status line says where the run
+  // stands again.
+  if (!statusShowsWait_) return;
+  statusShowsWait_ = false;
+  SyncShowStatus();
+}
+
+void TMyThread::SyncShowStatus() {
+  status_.requests = session_.Requests();
+  SyncShowText(status_.StatusText());
+}
+
+void TMyThread::SyncShowText(const std::string& text) {
+  status_.requests = session_.Requests();
+  const RunProgress progress = status_.Snapshot(text);
+  Synchronize([this, &progress] {
+    host_.Progress(progress);
+    host_.ShowStatus(progress.status);
+  });
+}
+
+void TMyThread::SyncFinish(const RunOutcome& outcome) {
+  Synchronize([this, &outcome] { host_.Finish(outcome); });
+}
+
+void TMyThread::LogStart() {
+  std::string areas;
+  for (const auto& item : selection_.areas) {
+    if (item.ticked) areas += (areas.empty() ? "" : ", ") + item.text;
+  }
+  std::string categories;
+  for (const auto& item : selection_.categories) {
+    if (item.ticked) categories += (categories.empty() ? "" : ", ") + item.text;
+  }
+  log_.Write("run started: service " + setup_.service.BaseUrl() + ", pause " +
+             IntToStr(static_cast<int>(setup_.service.Pause().count())) + " ms, patience " +
+             IntToStr(static_cast<int>(setup_.service.patience.count())) + " min");
+  log_.WriteUtf8("file: " + host_.FSaveFileName);
+  const bool persistent = setup_.claim && !setup_.claim->journalFile.empty();
+  log_.WriteUtf8(
+      "journal: " + (persistent ? setup_.claim->journalFile.string() : std::string("in memory")) +
+      (setup_.resume ? ", going on with the unfinished run" : ""));
+  log_.Write("area mode: " + selection_.areaModeText + "; areas: " + areas);
+  log_.Write("categories: " + categories);
+}
+
+void TMyThread::LogEnd(const RunOutcome& outcome) {
+  static constexpr const char* kResults[] = {
+      "nothing found",     "complete",         "service failure",      "CSV not created",
+      "CSV write failure", "unexpected error", "temporary file fault", "incomplete",
+      "human check",       "journal fault",    "file changed"};
+  const int result = outcome.result;
+  const std::string name =
+      result >= 0 && result <= kFileChanged ? kResults[result] : IntToStr(result);
+  log_.Write("run ended: " + std::string(outcome.stopped ? "stopped, " : "") + name + "; lines " +
+             IntToStr(outcome.lines) + ", hits " + GroupThousands(outcome.hits) + ", waited " +
+             IntToStr(static_cast<int>(log_.Waited().count() / 1000)) + " s" +
+             (outcome.resumable ? "; the journal is kept to go on with" : ""));
+  if (!outcome.cause.empty()) log_.Write("detail: " + outcome.cause);
+  if (!outcome.countCheck.empty()) log_.Write("count check: " + outcome.countCheck);
+}
+
+}  // namespace orvane

@@ -1,0 +1,72 @@
+// What a run tells its front end: snapshots of its progress while it goes,
+// and once, at its end, how it ended. Texts are code page 932, as the
+// window's status line and the engine's other texts.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace orvane {
+
+// How a run ended (also HarvestHost::FHarvestResult while it runs).
+enum HarvestResult : int {
+  kNothingWritten = 0,    // No company line yet.
+  kCompaniesWritten = 1,  // At least one company line is in the CSV file.
+  kServiceFailed = 2,     // The failure page, or a fetch that finally failed.
+  kCsvNotCreated = 3,     // The CSV file could not be created; no search ran.
+  kCsvWriteFailed = 4,    // Writing the CSV file failed; the run stopped.
+  kRunFailed = 5,         // An unexpected error stopped the run.
+  kTempFileFailed = 6,    // The temporary response file could not be written.
+  kIncomplete = 7,        // The plan ran to its end, but rows were left out or
+                          // a search's pages ran out before its hit count.
+  kHumanCheck = 8,        // The service answered with a human check.
+  kJournalFailed = 9,     // The run's journal could not be read, written or
+                          // removed; the file keeps its complete lines.
+  kFileChanged = 10,      // The unfinished run could not be gone on with: its
+                          // file or its journal is not as the run left it.
+};
+
+// One look at a run in progress.
+struct RunProgress {
+  int search = 0;  // 1-based: the search being read; 0 before the first.
+  int searches = 0;
+  std::string status;       // The status line.
+  std::string searchLabel;  // "area : category" of the current search.
+  int done = 0;             // Rows of the current search handled, and its hits.
+  int hits = 0;
+  long long rowsRead = 0;  // Over the whole run, earlier parts included.
+  long long hitsTotal = 0;
+  int lines = 0;  // Company lines in the file, earlier parts included.
+  long long requests = 0;
+  long long elapsedSeconds = 0;  // This part of the run.
+  long long secondsLeft = -1;    // -1 while unknown.
+  // The progress bar: each search counts kRowProgressScale, the current one
+  // by its share of rows read.
+  int position = 0;
+  int maximum = 0;
+};
+
+// How one run ended, handed to the front end once.
+struct RunOutcome {
+  int result = kNothingWritten;  // HarvestResult.
+  bool stopped = false;          // A stop request ended it.
+  std::string cause;             // A failure's cause in a few words.
+  // Whole-country searches whose hit count differed from the sum of their
+  // prefectures' counts (a line each); not an error.
+  std::string countCheck;
+  int lines = 0;  // Company lines in the file, earlier parts included.
+  long long hits = 0;
+  int companies = 0;  // Distinct licences among the lines.
+  long long requests = 0;
+  long long seconds = 0;
+  // A complete run's summary for the status line; empty otherwise.
+  std::string summary;
+  // The run can be gone on with later: its journal stays.
+  bool resumable = false;
+  std::filesystem::path journalFile;
+  std::filesystem::path logFile;
+
+  bool Complete() const { return !stopped && result <= kCompaniesWritten; }
+};
+
+}  // namespace orvane

@@ -1,0 +1,91 @@
+#include "harvest/run_status.h"
+
+#include <algorithm>
+
+#include "harvest/harvest_host.h"
+#include "harvest/search_query.h"
+#include "web/byte_text.h"
+#include "web/cp932.h"
+
+namespace orvane {
+
+RunStatus::RunStatus(int searches, Clock clock)
+    : DispCount(kPageSize), ProgressTotal(searches), clock_(std::move(clock)), started_(clock_()) {}
+
+void RunStatus::EnterStep(const SearchStep& step) {
+  CurrentAreaLabel = step.areaLabel;
+  CurrentCategoryLabel = step.categoryLabel;
+  CurrentPrefecture = step.prefecture;
+}
+
+void RunStatus::LeaveSearch() {
+  ++searchesBefore;
+  rowsBefore += DoneCount;
+}
+
+std::string RunStatus::SearchLabel() const {
+  const std::string area = CurrentPrefecture.empty() ? CurrentAreaLabel
+                                                     : CurrentAreaLabel + Cp932Literal("（") +
+                                                           CurrentPrefecture + Cp932Literal("）");
+  return area + " : " + CurrentCategoryLabel;
+}
+
+std::string RunStatus::StatusText() const {
+  static const std::string kCount = Cp932Literal("件");
+  std::string text =
+      SearchLabel() + " - " + GroupThousands(DoneCount) + "/" + GroupThousands(HitCount) + kCount;
+  if (const long long left = SecondsLeft(); left >= 0) {
+    text += Cp932Literal("（残り ") + TimeLeftText(left) + Cp932Literal("）");
+  }
+  return text;
+}
+
+RunPace RunStatus::Pace() const {
+  RunPace pace;
+  pace.searches = ProgressTotal;
+  pace.searchesStarted = searchesStarted;
+  pace.searchesBefore = searchesBefore;
+  pace.hitsStarted = hitsTotal;
+  pace.currentHits = HitCount;
+  pace.currentRows = DoneCount;
+  pace.pageSize = DispCount;
+  pace.rowsRead = rowsRead;
+  pace.rowRequests = rowRequests;
+  pace.requests = requests;
+  pace.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - started_);
+  return pace;
+}
+
+long long RunStatus::SecondsLeft() const { return orvane::SecondsLeft(Pace()); }
+
+RunProgress RunStatus::Snapshot(const std::string& status) const {
+  RunProgress progress;
+  progress.search = std::min(searchesBefore + 1, ProgressTotal);
+  progress.searches = ProgressTotal;
+  progress.status = status;
+  progress.searchLabel = SearchLabel();
+  progress.done = DoneCount;
+  progress.hits = HitCount;
+  progress.rowsRead = rowsBefore + DoneCount;
+  progress.hitsTotal = hitsTotal;
+  progress.lines = lines;
+  progress.requests = requests;
+  progress.elapsedSeconds =
+      std::chrono::duration_cast<std::chrono::seconds>(clock_() - started_).count();
+  progress.secondsLeft = SecondsLeft();
+  const int scale = HarvestHost::kRowProgressScale;
+  progress.maximum = ProgressTotal * scale;
+  const int share = HitCount > 0
+                        ? static_cast<int>(static_cast<long long>(std::min(DoneCount, HitCount)) *
+                                           scale / HitCount)
+                        : 0;
+  progress.position = std::min(searchesBefore * scale + share, progress.maximum);
+  return progress;
+}
+
+std::string RunStatus::WaitingText(int retry, std::chrono::seconds wait) {
+  return Cp932Literal("応答待ち：再試行 ") + IntToStr(retry) + Cp932Literal("回目（") +
+         IntToStr(static_cast<int>(wait.count())) + Cp932Literal("秒後）");
+}
+
+}  // namespace orvane
