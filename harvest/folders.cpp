@@ -64,6 +64,7 @@ ProgramFolders FindFolders(const fs::path& programDir, const EnvironmentLookup& 
     folders.databaseFile = db / "vux_data.db";
     folders.responseFolder = programDir;
     folders.journalFolder = db / "journals";
+    folders.historyFolder = db / "history";
     return folders;
   }
 
@@ -78,6 +79,7 @@ ProgramFolders FindFolders(const fs::path& programDir, const EnvironmentLookup& 
           : (programDir / ORVANE_DATA_FROM_BIN / "vux_data.db").lexically_normal();
   folders.responseFolder = folders.runtimeFolder;
   folders.journalFolder = folders.stateFolder / "journals";
+  folders.historyFolder = folders.stateFolder / "history";
   return folders;
 }
 

@@ -7,7 +7,8 @@
 //   files go where Linux programs keep them: the settings under
 //   $XDG_CONFIG_HOME/orvane, the area database in the shared data folder
 //   of the installation, the temporary file under $XDG_RUNTIME_DIR (or the
-//   cache folder), journals and logs under $XDG_STATE_HOME/orvane.
+//   cache folder), journals, logs and the history of harvests under
+//   $XDG_STATE_HOME/orvane.
 //
 // Both front ends ask here; nothing else decides a path.
 #pragma once
@@ -35,6 +36,9 @@ struct ProgramFolders {
   // Run journals: in the state folder, or beside the settings file in the
   // portable layout, so that a copy on a stick takes its runs along.
   std::filesystem::path journalFolder;
+  // The history of complete harvests: beside the journals, for the same
+  // reason.
+  std::filesystem::path historyFolder;
 };
 
 // Looks up an environment variable; null when it is not set.

@@ -58,6 +58,7 @@ TEST(FindFolders, WritableDbBesideTheProgramKeepsEverythingThere) {
   EXPECT_EQ(folders.databaseFile, program.Path() / "db" / "vux_data.db");
   EXPECT_EQ(folders.responseFolder, program.Path());
   EXPECT_EQ(folders.stateFolder, "/x/state/orvane");
+  EXPECT_EQ(folders.historyFolder, program.Path() / "db" / "history");
 }
 
 TEST(FindFolders, WithoutAWritableDbTheFilesGoWhereLinuxProgramsKeepThem) {
@@ -78,6 +79,7 @@ TEST(FindFolders, WithoutAWritableDbTheFilesGoWhereLinuxProgramsKeepThem) {
     EXPECT_EQ(folders.responseFolder, "/run/user/1/orvane");
     EXPECT_EQ(folders.runtimeFolder, "/run/user/1/orvane");
     EXPECT_EQ(folders.stateFolder, "/x/state/orvane");
+    EXPECT_EQ(folders.historyFolder, "/x/state/orvane/history");
   }
 }
 
