@@ -62,6 +62,11 @@ bool TMyThread::ReadCompanyPages(const ResultRow& row, CompanyRecord& record) {
 
   // A company is read once per run: a later row of it (another category,
   // or a part of the run after a resume) takes what was learnt then.
+  if (failedCompanies_.count(row.licenceNo) > 0 ||
+      (branch && failedOfficePages_.count(row.licenceNo) > 0)) {
+    log_.Write(status_.SearchLabel() + ": " + what + " left out again: its pages did not come");
+    return false;
+  }
   const bool reuse = setup_.reuseCompanies;
   if (branch && reuse) {
     if (const auto office = ledger_->Office(row.licenceNo, row.officeName)) {
@@ -75,7 +80,7 @@ bool TMyThread::ReadCompanyPages(const ResultRow& row, CompanyRecord& record) {
     formBody = std::move(known->officeForm);
   } else {
     const PageReply detail = session_.CompanyPage(row.licenceNo);
-    if (!TakeReply(detail, what)) return false;
+    if (!TakeReply(detail, what)) return Failed(failedCompanies_, row.licenceNo);
     if (!ScanDetailPage(detail.lines, record, stop)) return false;
     formBody = OfficeFormBody(detail.lines, row.licenceNo);
     if (!ledger_->PutDetail(row.licenceNo, {record, formBody})) return LedgerFailed();
@@ -84,7 +89,9 @@ bool TMyThread::ReadCompanyPages(const ResultRow& row, CompanyRecord& record) {
 
   if (Terminated()) return false;
   const PageReply office = session_.OfficePage(row.licenceNo, formBody, row.officeName);
-  if (!TakeReply(office, what + " office " + row.officeName)) return false;
+  if (!TakeReply(office, what + " office " + row.officeName)) {
+    return Failed(failedOfficePages_, row.licenceNo);
+  }
   // The page is the same for every office of the company: what it says of
   // each is kept, so that a later row of another branch asks for it no more.
   const CompanyRecord fromDetail = record;
@@ -95,6 +102,11 @@ bool TMyThread::ReadCompanyPages(const ResultRow& row, CompanyRecord& record) {
     if (name == row.officeName) record = std::move(listed);
   }
   return true;
+}
+
+bool TMyThread::Failed(std::set<std::string>& failed, const std::string& licenceNo) {
+  if (!StopTest()) failed.insert(licenceNo);
+  return false;
 }
 
 TMyThread::RowEnd TMyThread::ReadCompany(const ResultRow& row, CompanyRecord& record) {

@@ -147,7 +147,10 @@ RunOutcome TMyThread::EndRun() {
   outcome.stopped = Terminated();
   const bool complete = host_.FHarvestResult <= kCompaniesWritten && !Terminated();
   JournalTotals totals;
-  if (ledger_ && !ledger_->Finish(complete, totals)) LedgerFailed();
+  if (ledger_ && !ledger_->Finish(complete, totals)) {
+    log_.Write("the journal: " + ledger_->Cause());
+    LedgerFailed();
+  }
   outcome.result = host_.FHarvestResult;
   outcome.countCheck = countCheck_;
   outcome.lines = ledger_ ? ledger_->Lines() : 0;
@@ -231,7 +234,10 @@ bool TMyThread::RecordRow(const RowPlace& place, RowEnd end, const CompanyRecord
       return false;
     case RowEnd::LeftOut:
       ledger_->LeaveOut(place);
-      ++unconfirmed_;
+      // A row whose own request gave up waits for the service to show it
+      // still answers; a later row of a company that failed already does
+      // not.
+      if (givenUpInARow_ > 0) ++unconfirmed_;
       return true;
     case RowEnd::Filtered:
       return ConfirmLeftOut() && (ledger_->SkipRow(place) || LedgerFailed());

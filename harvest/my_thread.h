@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,9 @@ class TMyThread : public TThread {
   // Fills `record` from the company's pages, or from what the run learnt of
   // them before. False when they did not come.
   bool ReadCompanyPages(const ResultRow& row, CompanyRecord& record);
+  // The company's pages did not come: its later rows that need them are
+  // left out too.
+  bool Failed(std::set<std::string>& failed, const std::string& licenceNo);
   // What became of a row goes to the ledger: its line, its skip, or its
   // waiting as left out.
   bool RecordRow(const RowPlace& place, RowEnd end, const CompanyRecord& record);
@@ -159,8 +163,13 @@ class TMyThread : public TThread {
   const SearchStep* current_ = nullptr;
 
   // How the run is going, for its end.
-  int givenUpInARow_ = 0;    // Pages given up since the last page that came.
-  int unconfirmed_ = 0;      // Rows left out since the last page that came.
+  int givenUpInARow_ = 0;  // Pages given up since the last page that came.
+  int unconfirmed_ = 0;    // Rows left out since the last page that came.
+  // Companies whose detail page, or office page, did not come in this part
+  // of the run: their later rows (of a branch) are left out with them,
+  // without asking again.
+  std::set<std::string> failedCompanies_;
+  std::set<std::string> failedOfficePages_;
   bool incomplete_ = false;  // Rows were left out or not read.
   std::string leftOut_;      // What was left out, for the end message.
   std::string failure_;      // The cause of a failure.

@@ -136,10 +136,9 @@ class RecordingHost : public HarvestHost {
 // A folder of its own per test, with the db/ folder the worker expects.
 class Sandbox {
  public:
-  Sandbox() {
+  explicit Sandbox(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
     static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("orvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    dir_ = base / ("orvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     std::filesystem::create_directories(dir_ / "db");
   }
   ~Sandbox() {
