@@ -147,7 +147,10 @@ int main(int argc, char** argv) {
   try {
     StandinServer server(service, std::move(settings));
     const int port = server.Bind(options.port);
-    if (port < 0) return Fail("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+    if (port < 0) {
+      return Fail("cannot listen on 127.0.0.1:" + std::to_string(options.port) +
+                  ": the port is in use or not allowed");
+    }
     std::promise<void> servedPromise;
     std::future<void> served = servedPromise.get_future();
     std::thread stopper([&] {
