@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "standin/tab_fields.h"
 #include "standin/area_tables.h"
+#include "standin/tab_fields.h"
 #include "web/cp932.h"
 
 namespace orvane::standin {
@@ -16,12 +16,6 @@ namespace {
 constexpr std::string_view kHeader = "# orvane-standin data set";
 constexpr std::size_t kCompanyFields = 17;  // The last may be left out.
 constexpr std::size_t kOfficeFields = 9;
-
-std::string PermitDigits(const PermitRow& row) {
-  std::string digits;
-  for (const Permit p : row) digits += static_cast<char>('0' + static_cast<int>(p));
-  return digits;
-}
 
 void Join(std::string& out, std::initializer_list<std::string_view> fields) {
   bool first = true;
@@ -156,15 +150,21 @@ Office ReadOffice(const std::vector<std::string_view>& f, const Company& company
 
 }  // namespace
 
+std::string PermitDigits(const PermitRow& row) {
+  std::string digits;
+  for (const Permit p : row) digits += static_cast<char>('0' + static_cast<int>(p));
+  return digits;
+}
+
 std::string WriteDatasetText(const Dataset& dataset) {
   std::string out(kHeader);
   out += "\n";
   for (const Company& c : dataset.companies) {
-    Join(out, {"company", c.licenseNo, c.authority, c.licenseText, c.name, c.nameKana,
-               c.representative, c.representativeKana, c.legalForm, c.capital, c.sideBusiness,
-               c.validity, c.conditions, PermitDigits(c.permits),
-               std::to_string(static_cast<int>(c.decoyLabel)), c.secondPermitRow ? "1" : "0",
-               c.shortPermitRow ? "1" : "0"});
+    Join(out,
+         {"company", c.licenseNo, c.authority, c.licenseText, c.name, c.nameKana, c.representative,
+          c.representativeKana, c.legalForm, c.capital, c.sideBusiness, c.validity, c.conditions,
+          PermitDigits(c.permits), std::to_string(static_cast<int>(c.decoyLabel)),
+          c.secondPermitRow ? "1" : "0", c.shortPermitRow ? "1" : "0"});
     for (const Office& o : c.offices) {
       Join(out, {"office", o.name, std::to_string(o.prefecture), o.municipality, o.postalCode,
                  o.street, o.building, o.telephone, PermitDigits(o.permits)});

@@ -26,6 +26,9 @@ namespace orvane::standin {
 
 std::string WriteDatasetText(const Dataset& dataset);
 
+// A permit row as the file writes it: 29 digits 0, 1 or 2.
+std::string PermitDigits(const PermitRow& row);
+
 struct DatasetReadResult {
   Dataset dataset;
   std::string error;  // Empty on success; otherwise "line N: why".

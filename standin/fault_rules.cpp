@@ -15,7 +15,16 @@ std::optional<long> Number(std::string_view text) {
   return value;
 }
 
-enum class Argument { None, Number, OptionalNumber, Path };
+std::optional<long> SignedNumber(std::string_view text) {
+  const bool negative = text.starts_with("-");
+  const std::optional<long> value = Number(negative ? text.substr(1) : text);
+  return value && negative ? -*value : value;
+}
+
+// The most hits hit-count may state: the page selector lists every page.
+constexpr long kMaxStatedHits = 1000000;
+
+enum class Argument { None, Number, OptionalNumber, Path, Field };
 
 struct ActionName {
   std::string_view name;
@@ -39,26 +48,82 @@ constexpr ActionName kActions[] = {
     {"warning", FaultAction::Warning, Argument::None},
     {"no-rows", FaultAction::NoRows, Argument::None},
     {"previous-page", FaultAction::PreviousPage, Argument::None},
+    {"zero-in", FaultAction::ZeroIn, Argument::Field},
+    {"newline-in", FaultAction::NewlineIn, Argument::Field},
+    {"lead-byte-in", FaultAction::LeadByteIn, Argument::Field},
+    {"hit-count", FaultAction::HitCount, Argument::Number},
 };
+
+// The words after the argument: "retry-after S" or "retry-after-date S" of
+// a status, the line break of newline-in, the byte of lead-byte-in.
+bool ReadOption(FaultRule& rule, const std::string& option, const std::string& value,
+                std::string& why) {
+  if (option.empty()) return true;
+  switch (rule.action) {
+    case FaultAction::Status: {
+      rule.retryAfterDate = option == "retry-after-date";
+      if (option != "retry-after" && !rule.retryAfterDate) break;
+      rule.retryAfter = rule.retryAfterDate ? SignedNumber(value) : Number(value);
+      if (!rule.retryAfter) why = option + " needs a number of seconds";
+      return rule.retryAfter.has_value();
+    }
+    case FaultAction::NewlineIn:
+      if (!value.empty()) break;
+      if (option == "lf" || option == "cr" || option == "crlf") {
+        rule.damage->bytes = option == "lf" ? "\n" : option == "cr" ? "\r" : "\r\n";
+        return true;
+      }
+      why = "newline-in takes lf, cr or crlf";
+      return false;
+    case FaultAction::LeadByteIn: {
+      if (!value.empty()) break;
+      unsigned byte = 0;
+      const auto [end, error] =
+          std::from_chars(option.data(), option.data() + option.size(), byte, 16);
+      if (option.size() == 2 && error == std::errc() && end == option.data() + 2 && byte >= 0x80) {
+        rule.damage->bytes = std::string(1, static_cast<char>(byte));
+        return true;
+      }
+      why = "lead-byte-in takes a byte in hex, 80 to FF";
+      return false;
+    }
+    default:
+      break;
+  }
+  why = "a rule is ROUTE WHEN ACTION [ARGUMENT]";
+  return false;
+}
+
+bool ReadFieldDamage(FaultRule& rule, const std::string& action, const std::string& argument,
+                     std::string& why) {
+  const std::optional<PageField> field = PageFieldFromName(argument);
+  if (!field) {
+    why = action + " needs a field: name, representative, address, telephone or capital";
+    return false;
+  }
+  if (rule.route != Route::Search && rule.route != Route::Detail && rule.route != Route::Office) {
+    why = action + " is for the search, detail and office routes";
+    return false;
+  }
+  if (rule.route == Route::Search && !ResultRowShows(*field)) {
+    why = "a result row shows no " + argument;
+    return false;
+  }
+  FieldDamage damage{*field, std::string(1, '\0'), false};
+  if (rule.action == FaultAction::NewlineIn) damage.bytes = "\n";
+  if (rule.action == FaultAction::LeadByteIn) damage = {*field, "\x81", true};
+  rule.damage = damage;
+  return true;
+}
 
 std::optional<FaultRule> ReadRule(std::string_view line, std::string& why) {
   FaultRule rule;
   std::istringstream words{std::string(line)};
   std::string route, when, action, argument, option, optionValue, extra;
   words >> route >> when >> action >> argument >> option >> optionValue >> extra;
-  // Only a status takes more: "status 429 retry-after 3".
-  const bool retryAfter = action == "status" && option == "retry-after";
-  if (action.empty() || !extra.empty() || (!option.empty() && !retryAfter)) {
+  if (action.empty() || !extra.empty()) {
     why = "a rule is ROUTE WHEN ACTION [ARGUMENT]";
     return std::nullopt;
-  }
-  if (retryAfter) {
-    const auto seconds = Number(optionValue);
-    if (!seconds) {
-      why = "retry-after needs a number of seconds";
-      return std::nullopt;
-    }
-    rule.retryAfter = *seconds;
   }
   rule.text = std::string(line);
   if (route != "any") {
@@ -100,7 +165,8 @@ std::optional<FaultRule> ReadRule(std::string_view line, std::string& why) {
     return std::nullopt;
   }
   rule.action = found->action;
-  if ((rule.action == FaultAction::NoRows || rule.action == FaultAction::PreviousPage) &&
+  if ((rule.action == FaultAction::NoRows || rule.action == FaultAction::PreviousPage ||
+       rule.action == FaultAction::HitCount) &&
       rule.route != Route::Search) {
     why = action + " is for the search route only";
     return std::nullopt;
@@ -119,6 +185,9 @@ std::optional<FaultRule> ReadRule(std::string_view line, std::string& why) {
       }
       rule.target = argument;
       break;
+    case Argument::Field:
+      if (!ReadFieldDamage(rule, action, argument, why)) return std::nullopt;
+      break;
     case Argument::Number:
     case Argument::OptionalNumber: {
       if (argument.empty() && found->argument == Argument::OptionalNumber) break;
@@ -128,10 +197,15 @@ std::optional<FaultRule> ReadRule(std::string_view line, std::string& why) {
               (rule.action == FaultAction::Status ? " from 100 to 599" : "");
         return std::nullopt;
       }
+      if (rule.action == FaultAction::HitCount && *value > kMaxStatedHits) {
+        why = action + " needs a number up to " + std::to_string(kMaxStatedHits);
+        return std::nullopt;
+      }
       rule.argument = *value;
       break;
     }
   }
+  if (!ReadOption(rule, option, optionValue, why)) return std::nullopt;
   return rule;
 }
 

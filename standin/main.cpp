@@ -14,6 +14,7 @@
 #include "standin/dataset_file.h"
 #include "standin/fault_rules.h"
 #include "standin/generator.h"
+#include "standin/mutation.h"
 #include "standin/options.h"
 #include "standin/search_service.h"
 #include "standin/server.h"
@@ -74,6 +75,14 @@ int main(int argc, char** argv) {
   } else {
     dataset = GenerateDataset(options.seed, options.companies,
                               {options.asteriskPercent, options.shortRowPercent});
+  }
+  if (options.mutate) {
+    MutatedDataset mutated = MutateDataset(dataset, options.mutateSeed, options.mutatePercent);
+    dataset = std::move(mutated.dataset);
+    if (!options.writeMutations.empty() &&
+        !WriteFile(options.writeMutations, WriteChangesText(mutated.changes))) {
+      return Fail("cannot write " + options.writeMutations);
+    }
   }
   if (!options.writeData.empty()) {
     return WriteFile(options.writeData, WriteDatasetText(dataset))
@@ -138,7 +147,10 @@ int main(int argc, char** argv) {
   try {
     StandinServer server(service, std::move(settings));
     const int port = server.Bind(options.port);
-    if (port < 0) return Fail("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+    if (port < 0) {
+      return Fail("cannot listen on 127.0.0.1:" + std::to_string(options.port) +
+                  ": the port is in use or not allowed");
+    }
     std::promise<void> servedPromise;
     std::future<void> served = servedPromise.get_future();
     std::thread stopper([&] {

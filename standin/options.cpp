@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "standin/mutation.h"
+
 namespace orvane::standin {
 namespace {
 
@@ -15,6 +17,23 @@ bool ReadNumber(std::string_view text, Number low, Number high, Number& out) {
   }
   out = value;
   return true;
+}
+
+// "SEED:PERCENT", PERCENT a decimal number with a point, if any.
+bool ReadMutation(std::string_view text, Options& o) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view percent = text.substr(colon + 1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(percent.data(), percent.data() + percent.size(), value,
+                                            std::chars_format::fixed);
+  if (percent.empty() || error != std::errc() || end != percent.data() + percent.size() ||
+      !(value >= 0 && value <= kMaxMutationPercent)) {
+    return false;
+  }
+  o.mutate = true;
+  o.mutatePercent = value;
+  return ReadNumber(text.substr(0, colon), std::uint64_t{0}, UINT64_MAX, o.mutateSeed);
 }
 
 }  // namespace
@@ -39,7 +58,16 @@ An offline HTTPS stand-in of the construction licence search service, on 127.0.0
                       without a permit in the last trade have a detail page
                       whose permit row lacks its last cell
   --data FILE         serve this data set file instead of a generated one
-  --write-data FILE   write the data set to FILE and exit
+  --mutate SEED:PERCENT
+                      serve the data set as it would be a month later:
+                      PERCENT % of the companies new, as many gone, as many
+                      with a change the result list shows and as many with
+                      a change only the company's pages show (PERCENT a
+                      decimal number from 0 to 30)
+  --write-mutations FILE
+                      write the changes of --mutate to FILE, one a line
+  --write-data FILE   write the data set (mutated, with --mutate) to FILE
+                      and exit
   --require-session   a search without the session cookie gets the empty form
   --session-requests N
                       a session expires after N requests with its cookie
@@ -97,6 +125,10 @@ OptionsRead ReadOptions(std::span<const std::string_view> args) {
       ok = number(0, 100, o.shortRowPercent);
     } else if (arg == "--data") {
       ok = value(o.dataFile);
+    } else if (arg == "--mutate") {
+      ok = i + 1 < args.size() && ReadMutation(args[++i], o);
+    } else if (arg == "--write-mutations") {
+      ok = value(o.writeMutations);
     } else if (arg == "--write-data") {
       ok = value(o.writeData);
     } else if (arg == "--require-session") {
@@ -140,6 +172,9 @@ OptionsRead ReadOptions(std::span<const std::string_view> args) {
   }
   if ((o.outageFrom > 0) != (o.outageSeconds > 0)) {
     return {std::nullopt, "--outage-from and --outage-seconds go together"};
+  }
+  if (!o.writeMutations.empty() && !o.mutate) {
+    return {std::nullopt, "--write-mutations needs --mutate"};
   }
   if (o.certFile.empty() != o.keyFile.empty()) {
     return {std::nullopt, "--cert and --key go together"};

@@ -22,6 +22,11 @@ struct Options {
   int shortRowPercent = 0;  // Generated data set: permit rows one cell short.
   std::string dataFile;
   std::string writeData;
+  // --mutate SEED:PERCENT: the data set as it would be a month later.
+  bool mutate = false;
+  std::uint64_t mutateSeed = 0;
+  double mutatePercent = 0;
+  std::string writeMutations;  // The changes made by --mutate, one a line.
   bool requireSession = false;
   int sessionRequests = 0;  // 0: sessions never expire by count.
   int sessionSeconds = 0;   // 0: sessions never expire by age.
@@ -32,7 +37,7 @@ struct Options {
   int deepPageLimit = 0;  // 0: every page is served.
   int outageFrom = 0;     // 0: no outage.
   int outageSeconds = 0;
-  bool outageReset = true;   // --outage-mode reset; 503 otherwise.
+  bool outageReset = true;  // --outage-mode reset; 503 otherwise.
   bool liveHitLine = true;  // --hit-line documented turns it off.
   bool thousands = false;
   bool help = false;

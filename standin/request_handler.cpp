@@ -9,6 +9,7 @@
 #include "standin/detail_page.h"
 #include "standin/echo_reply.h"
 #include "standin/form_fields.h"
+#include "standin/http_date.h"
 #include "standin/plain_pages.h"
 #include "standin/search_request.h"
 
@@ -46,6 +47,15 @@ LoggedRequest LogEntry(const httplib::Request& request, Route route, int ordinal
   entry.referer = request.get_header_value("Referer");
   entry.contentType = request.get_header_value("Content-Type");
   return entry;
+}
+
+// What a fault changes in the page itself, rendered as usual otherwise.
+PageFault PageFaultOf(const FaultRule* rule) {
+  PageFault fault;
+  if (!rule) return fault;
+  fault.damage = rule->damage;
+  if (rule->action == FaultAction::HitCount) fault.statedHits = static_cast<int>(rule->argument);
+  return fault;
 }
 
 }  // namespace
@@ -129,14 +139,19 @@ void RequestHandler::Handle(const httplib::Request& request, httplib::Response& 
   }
   // A page deep in a long result list takes the service too long, and the
   // proxy in front of it gives up.
-  Reply reply =
-      deepPage ? Reply{504, GatewayTimeoutPage()} : PageFor(route, request, query, session);
+  Reply reply = deepPage ? Reply{504, GatewayTimeoutPage()}
+                         : PageFor(route, request, query, session, PageFaultOf(plan.action));
   if (plan.action) ApplyFault(*plan.action, request, reply, response);
   if (!reply.location.empty()) {
     response.set_redirect(reply.location, reply.status);
   } else {
     response.status = reply.status;
-    if (reply.retryAfter >= 0) response.set_header("Retry-After", std::to_string(reply.retryAfter));
+    if (reply.retryAfter) {
+      response.set_header("Retry-After", reply.retryAfterDate
+                                             ? HttpDate(std::chrono::system_clock::now() +
+                                                        std::chrono::seconds(*reply.retryAfter))
+                                             : std::to_string(*reply.retryAfter));
+    }
     if (!reply.streamed) response.set_content(reply.body, reply.contentType);
   }
 }
@@ -149,7 +164,8 @@ void RequestHandler::ServeStats(const httplib::Request& request,
 }
 
 RequestHandler::Reply RequestHandler::PageFor(Route route, const httplib::Request& request,
-                                              std::string_view query, SessionState session) const {
+                                              std::string_view query, SessionState session,
+                                              const PageFault& fault) const {
   const FormFields fields = FormFields::Parse(query);
   const std::string* license = fields.Find("sv_licenseNo");
   switch (route) {
@@ -161,13 +177,13 @@ RequestHandler::Reply RequestHandler::PageFor(Route route, const httplib::Reques
           (settings_.requireSession && session == SessionState::None)) {
         return {200, SearchFormPage()};
       }
-      return {200, service_.Search(request.body)};
+      return {200, service_.Search(request.body, fault)};
     case Route::Detail:
       if (session == SessionState::Expired) return {200, SystemErrorPage()};
-      return {200, license ? service_.Detail(*license) : UnknownLicensePage()};
+      return {200, license ? service_.Detail(*license, fault) : UnknownLicensePage()};
     case Route::Office:
       if (session == SessionState::Expired) return {200, SystemErrorPage()};
-      return OfficePage(request, license);
+      return OfficePage(request, license, fault);
     case Route::Redirect: {
       const std::string* to = fields.Find("to");
       if (!to || !to->starts_with("/")) return {400, ErrorPage(400)};
@@ -184,10 +200,11 @@ RequestHandler::Reply RequestHandler::PageFor(Route route, const httplib::Reques
 }
 
 RequestHandler::Reply RequestHandler::OfficePage(const httplib::Request& request,
-                                                 const std::string* license) const {
+                                                 const std::string* license,
+                                                 const PageFault& fault) const {
   if (request.method != "POST") {
     if (settings_.officePostOnly) return {200, SystemErrorPage()};
-    return {200, license ? service_.Offices(*license) : UnknownLicensePage()};
+    return {200, license ? service_.Offices(*license, fault) : UnknownLicensePage()};
   }
   // A POST must carry every hidden field of the company's detail page form
   // and CMD=init, as the page's own form sends them.
@@ -200,7 +217,7 @@ RequestHandler::Reply RequestHandler::OfficePage(const httplib::Request& request
     const std::string* sent = form.Find(name);
     if (!sent || *sent != value) return {200, SystemErrorPage()};
   }
-  return {200, service_.Offices(*number)};
+  return {200, service_.Offices(*number, fault)};
 }
 
 void RequestHandler::ServeEcho(std::string_view query, httplib::Response& response) const {
@@ -256,6 +273,7 @@ void RequestHandler::ApplyFault(const FaultRule& rule, const httplib::Request& r
       reply.body = ErrorPage(reply.status);
       reply.contentType = kHtmlType;
       reply.retryAfter = rule.retryAfter;
+      reply.retryAfterDate = rule.retryAfterDate;
       break;
     case FaultAction::Failure:
       reply = {200, FailurePage()};
@@ -276,10 +294,10 @@ void RequestHandler::ApplyFault(const FaultRule& rule, const httplib::Request& r
       reply = {200, WarningPage()};
       break;
     case FaultAction::NoRows:
-      reply = {200, service_.Search(request.body, SearchAnswer::NoRows)};
+      reply = {200, service_.Search(request.body, {.answer = SearchAnswer::NoRows})};
       break;
     case FaultAction::PreviousPage:
-      reply = {200, service_.Search(request.body, SearchAnswer::PreviousPage)};
+      reply = {200, service_.Search(request.body, {.answer = SearchAnswer::PreviousPage})};
       break;
     case FaultAction::Redirect:
       reply.status = 302;
@@ -312,7 +330,11 @@ void RequestHandler::ApplyFault(const FaultRule& rule, const httplib::Request& r
       break;
     }
     case FaultAction::Delay:
-      break;
+    case FaultAction::ZeroIn:
+    case FaultAction::NewlineIn:
+    case FaultAction::LeadByteIn:
+    case FaultAction::HitCount:
+      break;  // Delays are waited for before; the others shape the page itself.
   }
 }
 

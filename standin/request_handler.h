@@ -32,15 +32,17 @@ class RequestHandler {
     int status = 200;
     std::string body;
     std::string contentType = kHtmlType;
-    std::string location;   // Set: a redirect there.
-    long retryAfter = -1;   // Seconds for a Retry-After header; -1 for none.
-    bool streamed = false;  // The body is already set up as a content provider.
+    std::string location;            // Set: a redirect there.
+    std::optional<long> retryAfter;  // Seconds for a Retry-After header.
+    bool retryAfterDate = false;     // The header is the date that many seconds from now.
+    bool streamed = false;           // The body is already set up as a content provider.
   };
 
   void ServeStats(const httplib::Request& request, httplib::Response& response) const;
   Reply PageFor(Route route, const httplib::Request& request, std::string_view query,
-                SessionState session) const;
-  Reply OfficePage(const httplib::Request& request, const std::string* license) const;
+                SessionState session, const PageFault& fault) const;
+  Reply OfficePage(const httplib::Request& request, const std::string* license,
+                   const PageFault& fault) const;
   void ServeEcho(std::string_view query, httplib::Response& response) const;
   // "https://" or "http://" and the host the client addressed.
   std::string Origin(const httplib::Request& request) const;

@@ -7,17 +7,20 @@ namespace {
 
 int PageCount(int hitCount, int pageSize) { return (hitCount + pageSize - 1) / pageSize; }
 
+// The hit count the page states.
+int Stated(const ResultPageContent& c) { return c.statedHitCount.value_or(c.hitCount); }
+
 void DocumentedHitLine(PageBuilder& out, const ResultPageContent& c, const ResultStyle& style) {
-  out.Line({R"(  <p style="text-align:right;">検索結果：)", CountText(c.hitCount, style.thousands),
+  out.Line({R"(  <p style="text-align:right;">検索結果：)", CountText(Stated(c), style.thousands),
             "件</p>"});
-  if (c.hitCount > 0) {
+  if (Stated(c) > 0) {
     out.Line({R"(  <p class="pager">)", std::to_string(c.page), "／",
-              std::to_string(PageCount(c.hitCount, c.pageSize)), "ページ</p>"});
+              std::to_string(PageCount(Stated(c), c.pageSize)), "ページ</p>"});
   }
 }
 
 void LiveHitLine(PageBuilder& out, const ResultPageContent& c, const ResultStyle& style) {
-  std::string line = "  <p>検索結果：" + CountText(c.hitCount, style.thousands) + "件";
+  std::string line = "  <p>検索結果：" + CountText(Stated(c), style.thousands) + "件";
   if (!c.rows.empty()) {
     const long long first = static_cast<long long>(c.page - 1) * c.pageSize + 1;
     const long long last = first + static_cast<long long>(c.rows.size()) - 1;
@@ -25,8 +28,8 @@ void LiveHitLine(PageBuilder& out, const ResultPageContent& c, const ResultStyle
             CountText(last, style.thousands) + "件目までを表示";
   }
   out.Line(R"(<div class="result clr">)").Line({line, "</p>"}).Line("</div>");
-  if (c.hitCount > 0) {
-    const int pages = PageCount(c.hitCount, c.pageSize);
+  if (Stated(c) > 0) {
+    const int pages = PageCount(Stated(c), c.pageSize);
     std::string select = R"(<select id="pageListNo1" name="pageListNo1">)";
     for (int p = 1; p <= pages; ++p) {
       const std::string n = std::to_string(p);
@@ -100,9 +103,9 @@ std::string RenderResultPage(const ResultPageContent& c, const ResultStyle& styl
   const std::string page = std::to_string(c.page);
   if (live) {
     out.Line({R"(<input type="hidden" id="resultCount" name="resultCount" value=")",
-              std::to_string(c.hitCount), R"(" />)"})
+              std::to_string(Stated(c)), R"(" />)"})
         .Line({R"(<input type="hidden" id="pageCount" name="pageCount" value=")",
-               std::to_string(PageCount(c.hitCount, c.pageSize)), R"(" />)"})
+               std::to_string(PageCount(Stated(c), c.pageSize)), R"(" />)"})
         .Line({R"(<input type="hidden" id="dispPage" name="dispPage" value=")", page, R"(" />)"});
   } else {
     out.Line({R"(<input type="hidden" name="dispPage" value=")", page, R"(">)"});

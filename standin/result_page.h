@@ -26,6 +26,7 @@
 //   </tr>                                             i+8
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -45,6 +46,9 @@ struct ResultStyle {
 // page saying nothing was found.
 struct ResultPageContent {
   int hitCount = 0;
+  // The count the page states (hit-count line, page counts, resultCount)
+  // when it is not hitCount, as a broken service may state it.
+  std::optional<int> statedHitCount;
   int page = 1;
   int pageSize = 50;
   std::span<const ResultRow> rows;

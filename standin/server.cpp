@@ -4,7 +4,9 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "standin/counting_task_queue.h"
@@ -52,6 +54,19 @@ class StandinServer::Impl {
     // Answers go out at once: with Nagle's algorithm the body, written
     // after the head, would wait for the client's delayed acknowledgement.
     http_->set_tcp_nodelay(true);
+    // The server's own choice, SO_REUSEPORT, lets a second stand-in bind a
+    // port one already listens on, and the connections are then shared out
+    // between the two. SO_REUSEADDR alone still allows a restart on a port
+    // whose old connections wait out TIME_WAIT, but refuses a busy port.
+    http_->set_socket_options([](socket_t socket) {
+      int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    // The logger runs once the whole answer has been handed to the socket
+    // (or failed to be), after any streamed body: the end of the answer.
+    http_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+      if (request.path != "/__stats") stats_.AnswerSent(std::chrono::steady_clock::now());
+    });
     http_->set_keep_alive_max_count(1000)
         .set_keep_alive_timeout(5)
         .set_read_timeout(10)

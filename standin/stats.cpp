@@ -15,7 +15,18 @@ int Stats::Admit(Route route, std::chrono::steady_clock::time_point arrival) {
     if (!minGap_ || gap < *minGap_) minGap_ = gap;
   }
   if (!lastArrival_ || arrival > *lastArrival_) lastArrival_ = arrival;
+  // A request that came while another was being answered on another
+  // connection has no idle gap.
+  if (lastAnswerEnd_ && arrival >= *lastAnswerEnd_) {
+    const auto idle = arrival - *lastAnswerEnd_;
+    if (!minIdleGap_ || idle < *minIdleGap_) minIdleGap_ = idle;
+  }
   return ++requests_[static_cast<std::size_t>(route)];
+}
+
+void Stats::AnswerSent(std::chrono::steady_clock::time_point end) {
+  std::lock_guard lock(mutex_);
+  if (!lastAnswerEnd_ || end > *lastAnswerEnd_) lastAnswerEnd_ = end;
 }
 
 void Stats::Log(LoggedRequest entry) {
@@ -71,15 +82,20 @@ std::string Stats::Json() const {
     if (route != kAllRoutes.front()) out += ',';
     out += JsonString(RouteName(route)) + ":" + std::to_string(count);
   }
-  char gap[32] = "-1";
-  if (minGap_) {
-    std::snprintf(gap, sizeof gap, "%.3f",
-                  std::chrono::duration<double, std::milli>(*minGap_).count());
-  }
+  const auto milliseconds = [](const auto& duration) {
+    char text[32] = "-1";
+    if (duration) {
+      std::snprintf(text, sizeof text, "%.3f",
+                    std::chrono::duration<double, std::milli>(*duration).count());
+    }
+    return std::string(text);
+  };
+  const std::string gap = milliseconds(minGap_);
   out += "},\"requests_total\":" + std::to_string(total) +
          ",\"connections\":" + std::to_string(connections_) +
          ",\"tls_handshakes\":" + std::to_string(handshakes_) +
          ",\"tls_resumed\":" + std::to_string(resumed_) + ",\"min_gap_ms\":" + gap +
+         ",\"min_idle_gap_ms\":" + milliseconds(minIdleGap_) +
          ",\"expired_answers\":" + std::to_string(expiredAnswers_) +
          ",\"outage_answers\":" + std::to_string(outageAnswers_) +
          ",\"deep_page_refusals\":" + std::to_string(deepPageRefusals_);
@@ -114,6 +130,8 @@ void Stats::Reset() {
   connections_ = handshakes_ = resumed_ = expiredAnswers_ = outageAnswers_ = deepPageRefusals_ = 0;
   lastArrival_.reset();
   minGap_.reset();
+  lastAnswerEnd_.reset();
+  minIdleGap_.reset();
   detailFetches_.clear();
   log_.clear();
 }

@@ -1,6 +1,7 @@
 // What the stand-in has seen: requests per route, connections, TLS
-// handshakes, the shortest gap between two requests, and a log of the
-// requests. Shared by the connection threads.
+// handshakes, the shortest gap between two requests and between an answer
+// and the next request, and a log of the requests. Shared by the
+// connection threads.
 #pragma once
 
 #include <array>
@@ -46,6 +47,8 @@ class Stats {
   // Counts a request that arrived at `arrival` and returns its ordinal on
   // its route.
   int Admit(Route route, std::chrono::steady_clock::time_point arrival);
+  // The answer to a request (any but /__stats) was sent at `end`.
+  void AnswerSent(std::chrono::steady_clock::time_point end);
   void Log(LoggedRequest entry);
   void CountConnection();
   void CountHandshake(bool resumed);
@@ -54,11 +57,14 @@ class Stats {
   void CountDetailFetch(std::string_view licenseNo);
 
   // {"requests":{"form":0,...},"requests_total":N,"connections":N,
-  //  "tls_handshakes":N,"tls_resumed":N,"min_gap_ms":X,"expired_answers":N,
+  //  "tls_handshakes":N,"tls_resumed":N,"min_gap_ms":X,"min_idle_gap_ms":X,
+  //  "expired_answers":N,
   //  "outage_answers":N,"deep_page_refusals":N,"detail_licences":N,
   //  "max_detail_fetches_per_licence":N,"repeated_detail_fetches":N,
   //  "log":[{...},...]}
-  // min_gap_ms is -1 until two requests came.
+  // min_gap_ms is -1 until two requests came; min_idle_gap_ms, the
+  // shortest time from the end of an answer to the arrival of the next
+  // request on any connection, -1 until a request came after an answer.
   std::string Json() const;
   // Forgets everything seen so far, ordinals included.
   void Reset();
@@ -74,6 +80,8 @@ class Stats {
   std::int64_t deepPageRefusals_ = 0;
   std::optional<std::chrono::steady_clock::time_point> lastArrival_;
   std::optional<std::chrono::steady_clock::duration> minGap_;
+  std::optional<std::chrono::steady_clock::time_point> lastAnswerEnd_;
+  std::optional<std::chrono::steady_clock::duration> minIdleGap_;
   std::map<std::string, int, std::less<>> detailFetches_;  // By licence number.
   std::deque<LoggedRequest> log_;
 };

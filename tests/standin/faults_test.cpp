@@ -181,12 +181,36 @@ TEST(StandinFaults, RulesFileAndBadRules) {
   EXPECT_TRUE(ReadResultList(client.Post(kSearch, SearchBody({})).body).hitCount.has_value());
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 
-  for (const std::string bad :
-       {"detail 0 reset", "nowhere 1 reset", "detail 1 explode", "detail 1 status 99",
-        "detail 1 reset now", "detail 1 redirect x", "detail 3-2 failure", "detail 1",
-        "detail 1 no-rows", "any 1 previous-page", "search 1 status 429 retry-after",
-        "search 1 status 429 retry-after soon", "search 1 status 429 wait 3",
-        "search 1 failure retry-after 3", "search 1 status 503 retry-after 3 4"}) {
+  for (const std::string bad : {"detail 0 reset",
+                                "nowhere 1 reset",
+                                "detail 1 explode",
+                                "detail 1 status 99",
+                                "detail 1 reset now",
+                                "detail 1 redirect x",
+                                "detail 3-2 failure",
+                                "detail 1",
+                                "detail 1 no-rows",
+                                "any 1 previous-page",
+                                "search 1 status 429 retry-after",
+                                "search 1 status 429 retry-after soon",
+                                "search 1 status 429 wait 3",
+                                "search 1 failure retry-after 3",
+                                "search 1 status 503 retry-after 3 4",
+                                "search 1 status 503 retry-after -3",
+                                "search 1 status 503 retry-after-date",
+                                "search 1 status 503 retry-after-date soon",
+                                "detail 1 zero-in",
+                                "detail 1 zero-in city",
+                                "search 1 zero-in telephone",
+                                "any 1 zero-in name",
+                                "form 1 newline-in name",
+                                "detail 1 newline-in name tab",
+                                "detail 1 zero-in name lf",
+                                "detail 1 lead-byte-in name 7F",
+                                "detail 1 lead-byte-in name 1FF",
+                                "detail 1 hit-count 3",
+                                "search 1 hit-count",
+                                "search 1 hit-count 1000001"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(StandinProcess({"--fault", bad}), std::runtime_error);
   }

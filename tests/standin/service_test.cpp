@@ -1,6 +1,10 @@
 // Sessions, statistics, the test addresses and robustness.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "page_reading.h"
@@ -112,6 +116,40 @@ TEST(StandinStats, LatencyIsAddedToEveryAnswer) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   }
   EXPECT_GE(standin.Stats().minGapMs, 200);
+}
+
+TEST(StandinStats, IdleGapRunsFromTheEndOfAnAnswerToTheNextRequest) {
+  StandinProcess standin({"--companies", "5"});
+  StandinClient client(standin);
+  // The handler is done at once; the rest of the body follows 400 ms later.
+  ASSERT_EQ(client.Get("/__echo?size=100&stall_at=10&stall_ms=400").body.size(), 100u);
+  EXPECT_EQ(standin.Stats().minIdleGapMs, -1) << "no request came after an answer yet";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  client.Get(kForm);
+  const orvane::test::StandinStats stats = standin.Stats(/*reset=*/true);
+  EXPECT_GE(stats.minIdleGapMs, 300);
+  EXPECT_GE(stats.minGapMs - stats.minIdleGapMs, 400) << "the answer ended with its stalled body";
+  EXPECT_EQ(standin.Stats().minIdleGapMs, -1) << "forgotten with the rest";
+}
+
+TEST(StandinServer, ABusyPortIsRefusedAndAFreeOneStillFound) {
+  StandinProcess first;
+  const auto errors = first.Folder() / "second.txt";
+  // Bounded, so that a second stand-in that does listen cannot hang the test.
+  const std::string command = "timeout 10 " + StandinProcess::ExecutablePath().string() +
+                              " --plain --port " + std::to_string(first.Port()) + " >/dev/null 2>" +
+                              errors.string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::ostringstream message;
+  message << std::ifstream(errors).rdbuf();
+  EXPECT_NE(message.str().find("127.0.0.1:" + std::to_string(first.Port())), std::string::npos)
+      << message.str();
+
+  StandinProcess another;
+  EXPECT_NE(another.Port(), first.Port());
+  EXPECT_EQ(StandinClient(first).Get(kForm).status, 200);
 }
 
 TEST(StandinTestRoutes, EchoGivesExactBodiesAndRedirectPointsHome) {

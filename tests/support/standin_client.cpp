@@ -1,7 +1,10 @@
 #include "standin_client.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <stdexcept>
 
 namespace orvane::test {
@@ -86,6 +89,48 @@ HttpReply StandinClient::Perform(const std::string& target) {
   curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply.status);
   curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
   return reply;
+}
+
+std::string RawExchange(const StandinProcess& standin, const std::string& request,
+                        std::chrono::milliseconds wait) {
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) throw std::runtime_error("curl_easy_init failed");
+  const std::string url = standin.BaseUrl() + "/";
+  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  if (!standin.CaFile().empty()) {
+    curl_easy_setopt(curl.get(), CURLOPT_CAINFO, standin.CaFile().c_str());
+  }
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  if (curl_easy_perform(curl.get()) != CURLE_OK) throw std::runtime_error("cannot connect");
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  curl_easy_getinfo(curl.get(), CURLINFO_ACTIVESOCKET, &socket);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  // Waits until the socket is ready; false when the time is up.
+  const auto ready = [&](short events) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{socket, events, 0};
+    return left.count() > 0 && poll(&p, 1, static_cast<int>(left.count())) > 0;
+  };
+  for (std::size_t sent = 0; sent < request.size();) {
+    std::size_t n = 0;
+    const CURLcode code =
+        curl_easy_send(curl.get(), request.data() + sent, request.size() - sent, &n);
+    if (code == CURLE_AGAIN && ready(POLLOUT)) continue;
+    if (code != CURLE_OK) throw std::runtime_error("cannot send the request");
+    sent += n;
+  }
+  std::string received;
+  char buffer[16384];
+  while (true) {
+    std::size_t n = 0;
+    const CURLcode code = curl_easy_recv(curl.get(), buffer, sizeof buffer, &n);
+    if (code == CURLE_AGAIN && ready(POLLIN)) continue;
+    if (code != CURLE_OK || n == 0) break;
+    received.append(buffer, n);
+  }
+  return received;
 }
 
 }  // namespace orvane::test

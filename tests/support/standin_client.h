@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,5 +58,13 @@ class StandinClient {
   std::string base_;
   CURL* curl_ = nullptr;
 };
+
+// Sends `request` byte for byte on a new connection (TLS unless the
+// stand-in is plain) and returns every byte that comes back, head and all,
+// until the stand-in closes the connection or `wait` passes: for answers a
+// client library would not hand on as they were sent (a body after 204,
+// 304 or 100). Throws std::runtime_error when it cannot connect or send.
+std::string RawExchange(const StandinProcess& standin, const std::string& request,
+                        std::chrono::milliseconds wait = std::chrono::seconds(3));
 
 }  // namespace orvane::test

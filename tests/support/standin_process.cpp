@@ -79,6 +79,7 @@ StandinStats ReadStats(const JsonValue& json) {
   stats.tlsHandshakes = static_cast<int>(json.NumberOr("tls_handshakes", 0));
   stats.tlsResumed = static_cast<int>(json.NumberOr("tls_resumed", 0));
   stats.minGapMs = json.NumberOr("min_gap_ms", -1);
+  stats.minIdleGapMs = json.NumberOr("min_idle_gap_ms", -1);
   stats.expiredAnswers = static_cast<int>(json.NumberOr("expired_answers", 0));
   stats.outageAnswers = static_cast<int>(json.NumberOr("outage_answers", 0));
   stats.deepPageRefusals = static_cast<int>(json.NumberOr("deep_page_refusals", 0));

@@ -38,7 +38,10 @@ struct StandinStats {
   int connections = 0;
   int tlsHandshakes = 0;
   int tlsResumed = 0;
-  double minGapMs = -1;      // -1 until two requests came.
+  double minGapMs = -1;  // -1 until two requests came.
+  // From the end of an answer to the arrival of the next request; -1 until
+  // a request came after an answer.
+  double minIdleGapMs = -1;
   int expiredAnswers = 0;    // Search, detail and office requests of expired sessions.
   int outageAnswers = 0;     // Requests refused by the outage.
   int deepPageRefusals = 0;  // Result pages refused beyond the deep-page limit.
