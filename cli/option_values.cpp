@@ -264,7 +264,7 @@ bool Reader::Take(int id, const std::string& v) {
       o_.command = Command::Version;
       return true;
     default:
-      return Fail("unexpected option", "予期しないオプションです");
+      return Fail("no such option", "そのようなオプションはありません");
   }
 }
 
