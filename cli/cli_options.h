@@ -91,7 +91,8 @@ struct CliOptions {
   bool serviceGiven = false;
 };
 
-// Records older than a year are read again whatever --reuse-days says.
+// The longest --reuse-days: a year-old record is too stale to stand in for a
+// fresh read.
 inline constexpr int kMaxReuseDays = 365;
 
 struct ParseResult {
