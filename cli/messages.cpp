@@ -42,7 +42,8 @@ std::string UsageText(Language language) {
   --prefectures 都道府県[,...] --categories 業種[,...]
   --city-mode 都道府県 --cities all|市区町村[,...] --categories 業種[,...]
   --all                      （全都道府県・全業種。取得には数日かかります）
-例: orvane-harvest -o tokyo.csv --prefectures 東京 --categories 建築工事業
+例:
+  orvane-harvest -o tokyo.csv --prefectures 東京 --categories 建築工事業
 
 建設業許可の検索サービスから業者情報を取得し、Orvane のウィンドウと同じ
 CSV ファイルに書き出します。
@@ -53,22 +54,23 @@ CSV ファイルに書き出します。
   --city-mode 都道府県      その都道府県（番号または名前）の市区町村で検索する…
   --cities all|名前,...     …すべて、または指定した市区町村
                             （--list-cities 都道府県 が表示する名前）
-  --categories all|2,...    業種一覧の位置（0-57）または --list-categories が表示
-                            する業種名。（一般）（特定）を付けない業種名は両方を
-                            選びます。括弧は半角でもかまいません
+  --categories all|2,...    業種一覧の位置（0-57）または業種名
+                            （--list-categories で表示）。（一般）（特定）を
+                            付けない業種名は両方を選びます。括弧は半角でも可
   --all                     全都道府県・全業種
 
 名前が見つからないときは、近い名前を挙げて使い方の誤りとします。
 
 出力:
-  -o, --out ファイル        CSV ファイル。"-" は標準出力。FIFO やフォルダーは使え
-                            ません。名前が .xlsx で終わるとワークブックを書き出し、
-                            CSV は同じ名前の .csv として隣に置きます
+  -o, --out ファイル        CSV ファイル。"-" は標準出力。FIFO やフォルダーは
+                            使えません。名前が .xlsx で終わるとワークブックも
+                            書き出し、CSV は同じ名前の .csv として隣に置きます
   --format csv|xlsx         出力の形式（既定: csv。-o の名前が .xlsx なら xlsx）
   --encoding cp932|utf-8    cp932（既定）: ウィンドウと同じバイト列。
                             utf-8: 同じ内容を BOM 付き UTF-8 で
-  --replace                 既存のファイルに上書きします。途中で終了した同じ選択の
-                            取得ではないファイルは、これがないと上書きしません
+  --replace                 既存のファイルに上書きします。これがないと、
+                            上書きするのは同じ選択の途中で終了した取得の
+                            ファイルだけです
   --resume                  ファイルへの途中で終了した取得を、まだの行から続け
                             ます。選択は省略でき、指定するなら同じ選択に限ります
   --restart                 途中で終了した取得があってもファイルを作り直します
@@ -101,7 +103,8 @@ CSV ファイルに書き出します。
 
 進捗は標準エラー出力へ: 端末では 1 行を書き換え、それ以外では時刻付きの行。
 --progress auto|lines|json: json では 1 行に 1 つの JSON オブジェクト（search,
-searches, status, rows_read, hits, lines_written, requests, elapsed_s, left_s）。
+searches, status, rows_read, hits, lines_written, requests, elapsed_s,
+left_s）。
 -q, --quiet で何も表示しません。
 
 その他:
@@ -138,7 +141,8 @@ SELECTION is one of (it cannot be left out):
   --prefectures P[,...] --categories C[,...]
   --city-mode PREF --cities all|CITY[,...] --categories C[,...]
   --all                     (every prefecture and category: days of requests)
-for example: orvane-harvest -o tokyo.csv --prefectures 東京 --categories 建築工事業
+for example:
+  orvane-harvest -o tokyo.csv --prefectures 東京 --categories 建築工事業
 
 Collects the public records of licensed construction businesses from the
 licence search service into a CSV file, exactly as the Orvane window does.
@@ -146,12 +150,13 @@ licence search service into a CSV file, exactly as the Orvane window does.
 Selection (the same choices as the window's lists):
   --prefectures all|13,東京,...  prefecture numbers 1-47 or names; 都, 府 and 県
                             may be left out (東京, 大阪, 京都 for 京都府)
-  --city-mode PREF          search the cities of one prefecture (number or name) ...
+  --city-mode PREF          the cities of one prefecture (number or name) ...
   --cities all|NAME,...     ... all of them, or the named ones (as --list-cities
                             PREF prints them)
-  --categories all|I,...    positions 0-57 in the category list or its texts, as
-                            --list-categories prints them; a trade without
-                            （一般）/（特定） means both; brackets may be half-width
+  --categories all|I,...    positions 0-57 in the category list or its texts
+                            (--list-categories); a trade alone (建築工事業)
+                            means both of its permits; brackets may be
+                            half-width
   --all                     every prefecture and every category
 A name that matches nothing is a usage error that names the nearest names.
 
@@ -159,7 +164,7 @@ Output:
   -o, --out FILE            the CSV file; "-" is standard output; a FIFO or a
                             folder is refused; a name ending in .xlsx writes a
                             workbook, with the CSV file beside it as NAME.csv
-  --format csv|xlsx         what to write (default: csv, or xlsx for -o NAME.xlsx)
+  --format csv|xlsx         csv (the default), or xlsx, as -o NAME.xlsx implies
   --encoding cp932|utf-8    cp932 (default): the window's file, byte for byte;
                             utf-8: the same text in UTF-8 with a byte-order mark
   --replace                 write over an existing FILE; without it, only an
@@ -169,11 +174,11 @@ Output:
                             (if given, it must be the run's)
   --restart                 start FILE anew although an unfinished run is in it
                             (with neither, such a run is a usage error)
-  --no-history              do not enter this harvest into the history of harvests
-  --compare-with FILE       compare the finished harvest with FILE instead of the
-                            last harvest in the history
-  --reuse-days N            take a company that has not changed from a harvest of
-                            the last N days instead of reading its pages again
+  --no-history              leave this harvest out of the history of harvests
+  --compare-with FILE       compare the finished harvest with FILE, not with
+                            the last harvest in the history
+  --reuse-days N            take an unchanged company from a harvest of the
+                            last N days instead of reading its pages again
                             (0-365; default 0: every company is read)
   --hours START-END         harvest only between these hours (0-24): 22-7 runs
                             from 22:00 to 07:00 and waits the rest of the day
