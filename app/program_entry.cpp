@@ -65,7 +65,8 @@ const char kHelpText[] =
     "\n"
     "Options:\n"
     "  -h, --help     print this text and exit\n"
-    "  -v, --version  print the version and exit\n";
+    "  -v, -V, --version\n"
+    "                 print the version and exit\n";
 
 enum class Request { Window, Help, Version };
 
@@ -77,7 +78,9 @@ Request ReadCommandLine(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+  // -V as well, as orvane-harvest has it.
+  const QCommandLineOption version(
+      {QStringLiteral("v"), QStringLiteral("V"), QStringLiteral("version")}, QString());
   parser.addOption(help);
   parser.addOption(version);
   parser.parse(arguments);
@@ -94,7 +97,10 @@ int RunProgram(int argc, char** argv) {
       std::fputs(kHelpText, stdout);
       return 0;
     case Request::Version:
-      std::printf("orvane %s\n", ORVANE_VERSION);
+      std::printf(
+          "orvane %s\nCopyright (c) 2026 The Orvane developers\n"
+          "MIT License: free to use, change and pass on; provided without warranty.\n",
+          ORVANE_VERSION);
       return 0;
     case Request::Window:
       break;

@@ -6,6 +6,7 @@
 #include "cli_options.h"
 #include "harvest/area_database.h"
 #include "harvest/selection.h"
+#include "messages.h"
 
 namespace orvane::cli {
 
@@ -15,7 +16,9 @@ struct SelectionBuild {
 };
 
 // Prefecture mode needs no database; city mode reads the prefecture's
-// cities from `areas` in their display order.
-SelectionBuild BuildSelection(const CliOptions& options, AreaDatabase& areas);
+// cities from `areas` in their display order. A city that the prefecture
+// does not have is an error that names the nearest ones.
+SelectionBuild BuildSelection(const CliOptions& options, AreaDatabase& areas,
+                              Language lang = Language::English);
 
 }  // namespace orvane::cli

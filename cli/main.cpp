@@ -308,7 +308,7 @@ int Main(int argc, char** argv) {
       std::fputs(UsageText(lang).c_str(), stdout);
       return 0;
     case Command::Version:
-      std::printf("orvane-harvest %s\n", ORVANE_VERSION);
+      std::fputs(VersionText("orvane-harvest", ORVANE_VERSION).c_str(), stdout);
       return 0;
     case Command::ListPrefectures:
       for (int n = 1; n <= kPrefectureCount; ++n) {
@@ -322,7 +322,15 @@ int Main(int argc, char** argv) {
     }
     case Command::ListCities:
       return ListCities(options.cityMode, lang);
+    case Command::Compare:  // Wired with the history and reports.
+    case Command::Workbook:
+      return UsageError(
+          Say(lang, "this command is not available yet", "このコマンドはまだ使えません"), lang);
     case Command::Harvest:
+      if (options.estimate) {
+        return UsageError(
+            Say(lang, "--estimate is not available yet", "--estimate はまだ使えません"), lang);
+      }
       break;
   }
   return Harvest(options, lang);

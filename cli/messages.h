@@ -15,6 +15,13 @@ enum class Language { English, Japanese };
 Language LanguageFrom(const char* lcAll, const char* lcMessages, const char* lang);
 Language LanguageOfEnvironment();
 
+// The text of --help.
+std::string UsageText(Language language = Language::English);
+
+// The text of --version: the program and its version, the copyright and
+// the licence.
+std::string VersionText(std::string_view program, std::string_view version);
+
 // The text for `language`.
 inline std::string Say(Language language, std::string_view english, std::string_view japanese) {
   return std::string(language == Language::Japanese ? japanese : english);

@@ -85,22 +85,22 @@ TEST_F(CliTest, WritesTheWindowsFileByteForByte) {
   // Without a system bus, so without the lock that keeps the machine awake:
   // the run goes on as well, and says nothing about it.
   const Outcome outcome =
-      Harvest({"--out", out_.string(), "--prefectures", "13", "--quiet"}, true,
-              {{"DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/orvane-no-bus"}});
+      Harvest({"--out", out_.string(), "--prefectures", "13", "--categories", "all", "--quiet"},
+              true, {{"DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/orvane-no-bus"}});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(ReadWholeFile(out_), Expected({{13, -1, "", "東京都", "全業種"}}));
   EXPECT_EQ(LeftInTmp(), std::vector<std::filesystem::path>{});
 
   // The same, on standard output, with the prefecture by name.
-  const Outcome piped = Harvest({"-qo", "-", "--prefectures", "東京都"});
+  const Outcome piped = Harvest({"-qo", "-", "--prefectures", "東京都", "--categories", "all"});
   EXPECT_EQ(piped.exitCode, 0) << piped.errors;
   EXPECT_EQ(piped.output, Expected({{13, -1, "", "東京都", "全業種"}}));
 }
 
 TEST_F(CliTest, WritesTheSameTextAsUtf8WithAByteOrderMark) {
-  const Outcome outcome =
-      Harvest({"-o", out_.string(), "--categories", "（一般）建築工事業", "--encoding", "UTF-8"});
+  const Outcome outcome = Harvest({"-o", out_.string(), "--prefectures", "all", "--categories",
+                                   "（一般）建築工事業", "--encoding", "UTF-8"});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
   const std::string expected = Expected({{0, 2, "", "全都道府県", "（一般）建築工事業"}});
   EXPECT_EQ(ReadWholeFile(out_), "\xEF\xBB\xBF" + Cp932ToUtf8(expected).text);
@@ -133,31 +133,33 @@ TEST_F(CliTest, ExitCodesTellWhatHappened) {
   const std::string out = out_.string();
   const Row rows[] = {
       {"nothing found",
-       {"--out", out, "--prefectures", std::to_string(empty)},
+       {"--out", out, "--prefectures", std::to_string(empty), "--categories", "all"},
        true,
        1,
        "no company found"},
       {"prefecture 48", {"--out", out, "--prefectures", "48"}, true, 2, "prefecture \"48\""},
       {"unknown city",
-       {"--out", out, "--city-mode", "13", "--cities", "千代田区,どこでも町"},
+       {"--out", out, "--city-mode", "13", "--cities", "千代田区,どこでも町", "--categories", "1"},
        true,
        2,
        "no city \"どこでも町\""},
       {"fast against the public service",
-       {"--out", out, "--pause-ms", "100"},
+       {"--out", out, "--all", "--pause-ms", "100"},
        false,
        2,
        "--pause-ms below 500"},
       {"no output file", {"--prefectures", "13"}, true, 2, "--out FILE is required"},
+      // Never every prefecture and category unasked: days of requests.
+      {"no selection", {"--out", out}, true, 2, "no selection given"},
       {"cities without city mode", {"--out", out, "--cities", "all"}, true, 2, "go together"},
       {"unwritable file",
-       {"--out", (sandbox_.Dir() / "no" / "x.csv").string()},
+       {"--out", (sandbox_.Dir() / "no" / "x.csv").string(), "--all"},
        true,
        4,
        "cannot create"},
       // open() on a FIFO would wait for a reader for good.
-      {"a FIFO", {"-o", fifo.string()}, true, 4, "is not a regular file"},
-      {"a folder", {"-o", sandbox_.Dir().string()}, true, 4, "is a folder"},
+      {"a FIFO", {"-o", fifo.string(), "--all"}, true, 4, "is not a regular file"},
+      {"a folder", {"-o", sandbox_.Dir().string(), "--all"}, true, 4, "is a folder"},
       {"an option twice", {"-o", out, "--out", out}, true, 2, "given more than once"},
       {"Japanese messages",
        {"-o", out, "--prefectures", "48"},
@@ -199,7 +201,8 @@ class FailingServiceCliTest : public CliTest {
 };
 
 TEST_F(FailingServiceCliTest, AServiceFailureKeepsTheLinesReadBefore) {
-  const Outcome outcome = Harvest({"--out", out_.string(), "--prefectures", "13,27", "--quiet"});
+  const Outcome outcome =
+      Harvest({"--out", out_.string(), "--prefectures", "13,27", "--categories", "all", "--quiet"});
   EXPECT_EQ(outcome.exitCode, 3);
   EXPECT_NE(outcome.errors.find("service"), std::string::npos);
   EXPECT_EQ(ReadWholeFile(out_), Expected({{13, -1, "", "東京都", "全業種"}}));
@@ -215,7 +218,7 @@ TEST_F(SlowServiceCliTest, AnInterruptLeavesOnlyCompleteLines) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     std::filesystem::remove(out_);
-    std::vector<std::string> args = {"--out", out_.string(), "--quiet"};
+    std::vector<std::string> args = {"--out", out_.string(), "--all", "--quiet"};
     for (const auto& a : Service()) args.push_back(a);
     HarvestProcess process = Start(args);
     // Wait until a few companies are in the file, then interrupt.
@@ -276,7 +279,7 @@ bool BlockedInWrite(pid_t pid) {
 
 TEST_F(SlowServiceCliTest, ASecondSignalEndsARunStuckInAWriteAtOnce) {
   StuckPipe pipe;
-  std::vector<std::string> args = {"-qo", "-"};
+  std::vector<std::string> args = {"-qo", "-", "--all"};
   for (const auto& a : Service()) args.push_back(a);
   ProcessIo io;
   io.stdoutFd = pipe.fds[1];
@@ -309,7 +312,7 @@ TEST_F(CliTest, AClosedPipeFailsTheCsvButNotTheProgress) {
   {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    std::vector<std::string> args = {"-o", "-"};
+    std::vector<std::string> args = {"-o", "-", "--all"};
     for (const auto& a : Service()) args.push_back(a);
     ProcessIo io;
     io.stdoutFd = fds[1];
@@ -329,7 +332,8 @@ TEST_F(CliTest, AClosedPipeFailsTheCsvButNotTheProgress) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);
-    std::vector<std::string> args = {"-o", out_.string(), "--prefectures", "13"};
+    std::vector<std::string> args = {"-o", out_.string(),  "--prefectures",
+                                     "13", "--categories", "all"};
     for (const auto& a : Service()) args.push_back(a);
     ProcessIo io;
     io.stderrFd = fds[1];
@@ -341,8 +345,8 @@ TEST_F(CliTest, AClosedPipeFailsTheCsvButNotTheProgress) {
 }
 
 TEST_F(CliTest, JsonProgressFollowsTheRun) {
-  const Outcome outcome =
-      Harvest({"-o", out_.string(), "--prefectures", "13,沖縄県", "--progress", "json"});
+  const Outcome outcome = Harvest({"-o", out_.string(), "--prefectures", "13,沖縄県",
+                                   "--categories", "all", "--progress", "json"});
   ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
   std::vector<test::JsonValue> updates;
   std::size_t start = 0;
@@ -380,7 +384,8 @@ TEST_F(CliTest, FoldersLeftByKilledRunsAreRemoved) {
     std::filesystem::create_directories(folder / "db");
     std::ofstream(folder / "db" / "tmp.dat") << "<html>a whole page</html>";
   }
-  const Outcome outcome = Harvest({"-qo", out_.string(), "--prefectures", "13"});
+  const Outcome outcome =
+      Harvest({"-qo", out_.string(), "--prefectures", "13", "--categories", "all"});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
   auto kept = LeftInTmp();
   std::sort(kept.begin(), kept.end());

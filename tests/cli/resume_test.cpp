@@ -85,7 +85,7 @@ class ResumeTest : public testing::Test {
   }
 
   std::vector<std::string> Selection() const {
-    return {"--prefectures", std::to_string(prefecture_)};
+    return {"--prefectures", std::to_string(prefecture_), "--categories", "all"};
   }
 
   std::string Expected(const test::StandinProcess& standin) const {
@@ -173,7 +173,7 @@ TEST_F(ResumeTest, AnUnfinishedRunIsGoneOnWithOrReplacedOnlyWhenAsked) {
   const Row rows[] = {
       {"neither option", Selection(), [] {}, "holds an unfinished run ("},
       {"another selection",
-       {"--resume", "--prefectures", "1,2"},
+       {"--resume", "--prefectures", "1,2", "--categories", "all"},
        [] {},
        "differ from the unfinished run in the areas"},
       {"a changed file",
