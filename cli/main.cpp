@@ -150,7 +150,7 @@ int Harvest(const CliOptions& options, Language lang) {
   AreaDatabase areas(AreaDatabasePath());
   SelectionBuild build;
   if (!options.resume || options.selectionGiven) {
-    build = BuildSelection(options, areas);
+    build = BuildSelection(options, areas, lang);
     if (!build.error.empty()) return UsageError(build.error, lang);
   }
 

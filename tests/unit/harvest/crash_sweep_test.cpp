@@ -71,7 +71,9 @@ class CrashSweep : public testing::Test {
     EXPECT_TRUE(setup.claim->Claimed()) << setup.claim->error;
     EXPECT_TRUE(setup.claim->unreadableJournal.empty()) << setup.claim->unreadableJournal;
     setup.resume = resumeIfUnfinished && setup.claim->unfinished.has_value();
-    if (setup.resume) EXPECT_TRUE(setup.claim->unfinished->CanGoOn());
+    if (setup.resume) {
+      EXPECT_TRUE(setup.claim->unfinished->CanGoOn());
+    }
     TMyThread run(true, host, test::Prefectures({12, 13}, {0, 1}), setup);
     run.RunForTest();
     return {host.outcome.result, ReadWholeFile(host.FSaveFileName)};
@@ -104,8 +106,10 @@ class CrashSweep : public testing::Test {
   FakeService service_ = Service();
   std::shared_ptr<test::FakeFetcher> fetcher_ =
       std::make_shared<test::FakeFetcher>([this](const test::FakeRequest& request) {
-        if (request.target == kFailing) return test::FakeResponse{FetchOutcome::Failed};
-        return service_(request);
+        if (request.target != kFailing) return service_(request);
+        test::FakeResponse failed;
+        failed.outcome = FetchOutcome::Failed;
+        return failed;
       });
   std::size_t seen_ = 0;
 };

@@ -43,13 +43,17 @@ class ResumeCheckTest : public testing::Test {
     identity.csvFile = csvFile_.string();
     identity.plan = "search &a\n";
     const long long length = static_cast<long long>(header_.size() + first_.size());
-    EXPECT_TRUE(
-        journal->Reset(identity) && journal->SetMark({length, Hash(header_ + first_)}) &&
-        journal->StartStep(0, 3) &&
-        journal->PutPageRows(
-            0, 1,
-            {{"13000001", main}, {"13000002", main}, {"13000003", Cp932Literal("大阪支店")}}) &&
-        journal->PutRow({0, 1, 0, "13000001", main, ""}, RowOutcome::Written, length));
+    std::vector<ListedRow> page(3);
+    page[0] = {"13000001", main};
+    page[1] = {"13000002", main};
+    page[2] = {"13000003", Cp932Literal("大阪支店")};
+    RowPlace first;
+    first.licenceNo = "13000001";
+    first.officeName = main;
+    EXPECT_TRUE(journal->Reset(identity) &&
+                journal->SetMark({length, Hash(header_ + first_)}) &&
+                journal->StartStep(0, 3) && journal->PutPageRows(0, 1, page) &&
+                journal->PutRow(first, RowOutcome::Written, length));
   }
 
   static unsigned long long Hash(const std::string& bytes) { return HashBytes(kEmptyHash, bytes); }
@@ -107,7 +111,9 @@ TEST_F(ResumeCheckTest, OnlyTheFileTheRunLeftIsGoneOnWith) {
     WriteCsv(row.content);
     const ResumeCheck check = Check();
     EXPECT_EQ(check.state, row.state) << check.why;
-    if (row.state == ResumeState::Ok) EXPECT_EQ(check.tailBytes, static_cast<long long>(row.tail));
+    if (row.state == ResumeState::Ok) {
+      EXPECT_EQ(check.tailBytes, static_cast<long long>(row.tail));
+    }
   }
   std::filesystem::remove(csvFile_);
   EXPECT_EQ(Check().state, ResumeState::FileMissing);
