@@ -49,18 +49,6 @@ int ResultOf(RunLedger::Fault fault) {
 
 }  // namespace
 
-RunIdentity RunIdentityOf(const SelectionSnapshot& selection, const HarvestSetup& setup,
-                          const std::filesystem::path& csvFile) {
-  RunIdentity identity;
-  std::error_code ignored;
-  identity.csvFile = std::filesystem::absolute(csvFile, ignored).string();
-  identity.selection = SelectionToText(selection);
-  identity.host = setup.service.BaseUrl();
-  identity.encoding = static_cast<int>(setup.csvEncoding);
-  identity.plan = MakeSearchPlan(selection, kPageSize).Text();
-  return identity;
-}
-
 TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot selection,
                      HarvestSetup setup)
     : TThread(createSuspended),
@@ -135,38 +123,6 @@ void TMyThread::Execute() {
   if (setup_.claim) setup_.claim->Release();
   host_.FThreadRunning = false;
   SyncFinish(outcome);
-}
-
-RunOutcome TMyThread::EndRun() {
-  // A run that read everything it was given, but not everything there was,
-  // says so instead of reporting success.
-  if (incomplete_ && host_.FHarvestResult <= kCompaniesWritten && !Terminated()) {
-    FailRun(kIncomplete, leftOut_);
-  }
-  RunOutcome outcome;
-  outcome.stopped = Terminated();
-  const bool complete = host_.FHarvestResult <= kCompaniesWritten && !Terminated();
-  JournalTotals totals;
-  if (ledger_ && !ledger_->Finish(complete, totals)) {
-    log_.Write("the journal: " + ledger_->Cause());
-    LedgerFailed();
-  }
-  outcome.result = host_.FHarvestResult;
-  outcome.countCheck = countCheck_;
-  outcome.lines = ledger_ ? ledger_->Lines() : 0;
-  outcome.hits = ledger_ ? ledger_->Hits() : 0;
-  outcome.companies = totals.companies;
-  outcome.requests = totals.requests;
-  outcome.seconds = totals.millis / 1000;
-  outcome.logFile = setup_.logFile;
-  if (ledger_) outcome.journalFile = ledger_->JournalFile();
-  outcome.resumable = !outcome.journalFile.empty() && !outcome.Complete() &&
-                      std::filesystem::exists(outcome.journalFile);
-  if (outcome.Complete()) {
-    outcome.summary = SummaryText(totals.lines, totals.companies, totals.requests, outcome.seconds);
-    log_.Write(outcome.summary);
-  }
-  return outcome;
 }
 
 bool TMyThread::StopTest() const { return host_.FHarvestResult > 1 || Terminated(); }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "harvest/journal_statement.h"
+
 namespace orvane {
 namespace fs = std::filesystem;
 
@@ -36,32 +38,6 @@ CREATE TABLE offices(licence BLOB, office BLOB, record BLOB, PRIMARY KEY (licenc
 // this one nor changed: it belongs to another version of the program.
 constexpr int kLayout = 2;
 
-// A record as its columns, each after its length.
-std::string PackRecord(const CompanyRecord& record) {
-  std::string packed;
-  for (const auto& column : record) {
-    const auto size = static_cast<std::uint32_t>(column.size());
-    packed.append(reinterpret_cast<const char*>(&size), sizeof size);
-    packed += column;
-  }
-  return packed;
-}
-
-std::optional<CompanyRecord> UnpackRecord(std::string_view packed) {
-  CompanyRecord record;
-  for (auto& column : record) {
-    std::uint32_t size = 0;
-    if (packed.size() < sizeof size) return std::nullopt;
-    std::memcpy(&size, packed.data(), sizeof size);
-    packed.remove_prefix(sizeof size);
-    if (packed.size() < size) return std::nullopt;
-    column.assign(packed.substr(0, size));
-    packed.remove_prefix(size);
-  }
-  if (!packed.empty()) return std::nullopt;
-  return record;
-}
-
 // FNV-1a over the absolute path: one journal per CSV file.
 std::string PathKey(const std::string& path) {
   std::uint64_t hash = 14695981039346656037ull;
@@ -86,35 +62,6 @@ RunJournal::OpenState StateOfError(int code) {
 }
 
 }  // namespace
-
-// One prepared statement, finalised when it goes.
-struct RunJournal::Statement {
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& Bind(int at, long long value) {
-    sqlite3_bind_int64(stmt, at, value);
-    return *this;
-  }
-  Statement& Bind(int at, const std::string& value) {
-    sqlite3_bind_blob(stmt, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  // SQLITE_ROW, SQLITE_DONE or a fault.
-  int Step() { return stmt ? sqlite3_step(stmt) : SQLITE_ERROR; }
-  bool Run() { return Step() == SQLITE_DONE; }
-  long long Int(int column) const { return sqlite3_column_int64(stmt, column); }
-  std::string Text(int column) const {
-    const void* bytes = sqlite3_column_blob(stmt, column);
-    const int size = sqlite3_column_bytes(stmt, column);
-    return bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size))
-                 : std::string();
-  }
-
-  sqlite3_stmt* stmt = nullptr;
-};
 
 fs::path JournalPathFor(const fs::path& folder, const fs::path& csvFile) {
   // The file as the system finds it: a link to it, or its path written
@@ -449,38 +396,6 @@ JournalTotals RunJournal::Totals() {
   totals.requests = select.Int(3);
   totals.millis = select.Int(4);
   return totals;
-}
-
-std::optional<RunJournal::LearntDetail> RunJournal::Detail(const std::string& licenceNo) {
-  Statement select(db_, "SELECT record, form FROM details WHERE licence = ?");
-  select.Bind(1, licenceNo);
-  if (select.Step() != SQLITE_ROW) return std::nullopt;
-  auto record = UnpackRecord(select.Text(0));
-  if (!record) return std::nullopt;
-  return LearntDetail{std::move(*record), select.Text(1)};
-}
-
-bool RunJournal::PutDetail(const std::string& licenceNo, const LearntDetail& detail) {
-  Statement insert(db_, "INSERT OR REPLACE INTO details(licence, record, form) VALUES (?, ?, ?)");
-  return insert.Bind(1, licenceNo)
-             .Bind(2, PackRecord(detail.record))
-             .Bind(3, detail.officeForm)
-             .Run() ||
-         Fail();
-}
-
-std::optional<CompanyRecord> RunJournal::Office(const std::string& licenceNo,
-                                                const std::string& officeName) {
-  Statement select(db_, "SELECT record FROM offices WHERE licence = ? AND office = ?");
-  select.Bind(1, licenceNo).Bind(2, officeName);
-  if (select.Step() != SQLITE_ROW) return std::nullopt;
-  return UnpackRecord(select.Text(0));
-}
-
-bool RunJournal::PutOffice(const std::string& licenceNo, const std::string& officeName,
-                           const CompanyRecord& record) {
-  Statement insert(db_, "INSERT OR REPLACE INTO offices(licence, office, record) VALUES (?, ?, ?)");
-  return insert.Bind(1, licenceNo).Bind(2, officeName).Bind(3, PackRecord(record)).Run() || Fail();
 }
 
 bool RemoveJournal(const fs::path& file, std::string* error) {

@@ -1,9 +1,41 @@
-// What a run tells as it goes: the notifications to its front end, and its
-// log.
+// What a run tells as it goes and at its end: the notifications to its
+// front end, its log, and the outcome.
 #include "harvest/my_thread.h"
 #include "web/byte_text.h"
 
 namespace orvane {
+
+RunOutcome TMyThread::EndRun() {
+  // A run that read everything it was given, but not everything there was,
+  // says so instead of reporting success.
+  if (incomplete_ && host_.FHarvestResult <= kCompaniesWritten && !Terminated()) {
+    FailRun(kIncomplete, leftOut_);
+  }
+  RunOutcome outcome;
+  outcome.stopped = Terminated();
+  const bool complete = host_.FHarvestResult <= kCompaniesWritten && !Terminated();
+  JournalTotals totals;
+  if (ledger_ && !ledger_->Finish(complete, totals)) {
+    log_.Write("the journal: " + ledger_->Cause());
+    LedgerFailed();
+  }
+  outcome.result = host_.FHarvestResult;
+  outcome.countCheck = countCheck_;
+  outcome.lines = ledger_ ? ledger_->Lines() : 0;
+  outcome.hits = ledger_ ? ledger_->Hits() : 0;
+  outcome.companies = totals.companies;
+  outcome.requests = totals.requests;
+  outcome.seconds = totals.millis / 1000;
+  outcome.logFile = setup_.logFile;
+  if (ledger_) outcome.journalFile = ledger_->JournalFile();
+  outcome.resumable = !outcome.journalFile.empty() && !outcome.Complete() &&
+                      std::filesystem::exists(outcome.journalFile);
+  if (outcome.Complete()) {
+    outcome.summary = SummaryText(totals.lines, totals.companies, totals.requests, outcome.seconds);
+    log_.Write(outcome.summary);
+  }
+  return outcome;
+}
 
 void TMyThread::SyncInitProgress() {
   Synchronize([this] { host_.InitProgress(status_.ProgressTotal); });
