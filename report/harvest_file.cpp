@@ -142,6 +142,9 @@ std::string DescribeError(const HarvestFileError& e, MessageLanguage language) {
       return where +
              (ja ? field + "番目の項目に " + e.detail + " として正しくないバイト列があります"
                  : "field " + field + " is not valid " + e.detail + " text");
+    case HarvestFileFault::Changed:
+      return where + (ja ? "比較の途中でファイルが変更されました"
+                         : "the file was changed while it was being compared");
   }
   return where;
 }

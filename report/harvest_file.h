@@ -44,6 +44,7 @@ enum class HarvestFileFault {
   StrayQuote,      // A double quote in field `field` is neither doubled nor its end.
   FieldCount,      // The line holds `field` fields instead of 49.
   InvalidBytes,    // Field `field` is not valid text in the file's encoding (detail: its name).
+  Changed,         // The line is no longer what it was when the file was first read.
 };
 
 struct HarvestFileError {
