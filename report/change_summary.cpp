@@ -6,11 +6,15 @@
 
 namespace orvane {
 
+std::string DayText(std::chrono::year_month_day day) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d/%02u/%02u", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  return text;
+}
+
 std::string SummaryText(const ChangeSummary& summary, std::chrono::year_month_day previous) {
-  char date[32];
-  std::snprintf(date, sizeof date, "%04d/%02u/%02u", static_cast<int>(previous.year()),
-                static_cast<unsigned>(previous.month()), static_cast<unsigned>(previous.day()));
-  std::string text = std::string("前回（") + date + "）から 新規 " +
+  std::string text = "前回（" + DayText(previous) + "）から 新規 " +
                      GroupThousands(summary.added.companies) + "社・消滅 " +
                      GroupThousands(summary.gone.companies) + "社・変更 " +
                      GroupThousands(summary.changed.companies) + "社";

@@ -39,6 +39,9 @@ struct ChangeSummary {
 // day of the older harvest, then each unseen note on a line of its own.
 std::string SummaryText(const ChangeSummary& summary, std::chrono::year_month_day previous);
 
+// "2026/11/12".
+std::string DayText(std::chrono::year_month_day day);
+
 // Said instead when there is no earlier harvest to compare with.
 std::string FirstHarvestText();
 
