@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 #include <string_view>
 
@@ -62,7 +63,23 @@ struct Pending {
   HarvestComparison::LineRef ref;
   std::uint64_t identity = 0;
   std::uint32_t company = kNoCompany;
+  // The older line it would pair with as things stood when it was read,
+  // and the classes of their differences: mostly the pair it ends in, so
+  // that neither line needs reading again to pair them.
+  std::uint32_t guess = kNoCompany;
+  std::uint8_t classes = 0;
 };
+
+// The classes of the differences between two lines, one bit each.
+std::uint8_t ClassesOf(const HarvestFields& before, const HarvestFields& after) {
+  std::uint8_t classes = 0;
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    if (before[c] == after[c]) continue;
+    classes |= static_cast<std::uint8_t>(
+        1u << static_cast<unsigned>(ClassifyChange(c, before[c], after[c])));
+  }
+  return classes;
+}
 
 enum CompanyFlag : std::uint8_t { kInNewer = 1, kDiffers = 2 };
 
@@ -71,13 +88,25 @@ enum CompanyFlag : std::uint8_t { kInNewer = 1, kDiffers = 2 };
 struct HarvestComparison::State {
   HarvestFileReader older;
   HarvestFileReader newer;
-  std::vector<OlderLine> index;        // By identity, then by place in the file.
+  // By identity, then by place in the file. Deques grow without the
+  // moment of twice the size that a vector has when it moves.
+  std::deque<OlderLine> index;
   std::vector<bool> matched;           // Parallel to index.
   std::vector<std::string> companies;  // The older file's licence numbers, sorted.
   std::vector<std::uint8_t> companyFlags;
-  std::vector<LineRef> added;
-  std::vector<LineRef> gone;
-  std::vector<std::pair<LineRef, LineRef>> changed;  // Newer, older.
+  // What differs, by place in the newer file or in the index.
+  std::deque<LineRef> added;
+  std::vector<std::uint32_t> gone;
+  struct Changed {
+    LineRef newer;
+    std::uint32_t older = 0;
+  };
+  std::deque<Changed> changed;
+
+  LineRef Older(std::uint32_t at) const {
+    const OlderLine& o = index[at];
+    return {o.offset, o.values, o.number};
+  }
 
   std::uint32_t CompanyOf(const std::string& licence) const {
     const auto it = std::lower_bound(companies.begin(), companies.end(), licence);
@@ -120,6 +149,7 @@ bool HarvestComparison::Reread(HarvestFileReader& reader, const LineRef& ref, Ha
 
 bool HarvestComparison::Run(const std::filesystem::path& olderPath,
                             const std::filesystem::path& newerPath) {
+  state_ = std::make_unique<State>();
   State& s = *state_;
   summary_ = {};
   if (!s.older.Open(olderPath)) return Fail(s.older);
@@ -127,18 +157,30 @@ bool HarvestComparison::Run(const std::filesystem::path& olderPath,
 
   // The older file into the index, and its licence numbers.
   HarvestLine line;
-  std::vector<std::string> licences;  // Per line until the companies are known.
+  std::deque<std::string> licences;  // Per line until the companies are known.
   while (s.older.Next(line)) {
     s.index.push_back({IdentityHash(line.fields), ValuesHash(line.fields), line.offset,
                        static_cast<std::uint32_t>(line.number), 0});
     licences.push_back(line.fields[kLicence]);
   }
   if (s.older.Failed()) return Fail(s.older);
-  s.companies = licences;
-  std::sort(s.companies.begin(), s.companies.end());
-  s.companies.erase(std::unique(s.companies.begin(), s.companies.end()), s.companies.end());
-  s.companies.shrink_to_fit();
-  for (std::size_t i = 0; i < s.index.size(); ++i) s.index[i].company = s.CompanyOf(licences[i]);
+  // The distinct licence numbers in order, each line told its own.
+  std::vector<std::uint32_t> order(licences.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&licences](std::uint32_t a, std::uint32_t b) { return licences[a] < licences[b]; });
+  std::size_t distinct = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    distinct += k == 0 || licences[order[k]] != licences[order[k - 1]];
+  }
+  s.companies.reserve(distinct);
+  for (const std::uint32_t i : order) {
+    if (s.companies.empty() || s.companies.back() != licences[i]) {
+      s.companies.push_back(std::move(licences[i]));
+    }
+    s.index[i].company = static_cast<std::uint32_t>(s.companies.size() - 1);
+  }
+  order = {};
   licences = {};
   s.companyFlags.assign(s.companies.size(), 0);
   std::stable_sort(s.index.begin(), s.index.end(),
@@ -147,8 +189,9 @@ bool HarvestComparison::Run(const std::filesystem::path& olderPath,
 
   // The newer file against it: a line with an unchanged twin is settled at
   // once, any other waits until every twin has been found.
-  std::vector<Pending> pending;
-  std::vector<std::string> newCompanies;
+  HarvestLine older;
+  std::deque<Pending> pending;
+  std::deque<std::string> newCompanies;
   while (s.newer.Next(line)) {
     const std::uint64_t identity = IdentityHash(line.fields);
     const std::uint64_t values = ValuesHash(line.fields);
@@ -168,50 +211,63 @@ bool HarvestComparison::Run(const std::filesystem::path& olderPath,
     if (twin != last) {
       s.matched[twin] = true;
       ++summary_.unchanged.lines;
-    } else {
-      pending.push_back({{line.offset, values, line.number}, identity, company});
+      continue;
     }
+    Pending p{{line.offset, values, line.number}, identity, company};
+    for (std::size_t i = first; i < last; ++i) {
+      if (s.matched[i]) continue;
+      if (!Reread(s.older, s.Older(static_cast<std::uint32_t>(i)), older)) return false;
+      if (SameIdentity(line.fields, older.fields)) {
+        p.guess = static_cast<std::uint32_t>(i);
+        p.classes = ClassesOf(older.fields, line.fields);
+      }
+      break;
+    }
+    pending.push_back(p);
   }
   if (s.newer.Failed()) return Fail(s.newer);
 
   // The rest, in file order, with the first older line of the same
-  // identity left over; both are read again to find their columns.
-  HarvestLine older;
+  // identity left over; unless that is the guess, both are read again.
   for (const Pending& p : pending) {
     const auto [first, last] = s.Candidates(p.identity);
-    bool paired = false;
+    std::size_t pair = last;
+    std::uint8_t classes = p.classes;
     bool newerRead = false;
-    for (std::size_t i = first; i < last && !paired; ++i) {
+    for (std::size_t i = first; i < last && pair == last; ++i) {
       if (s.matched[i]) continue;
+      if (i == p.guess) {
+        pair = i;
+        break;
+      }
       if (!newerRead && !Reread(s.newer, p.ref, line)) return false;
       newerRead = true;
-      const OlderLine& o = s.index[i];
-      const LineRef olderRef{o.offset, o.values, o.number};
-      if (!Reread(s.older, olderRef, older)) return false;
+      if (!Reread(s.older, s.Older(static_cast<std::uint32_t>(i)), older)) return false;
       if (!SameIdentity(line.fields, older.fields)) continue;  // Only the hashes met.
-      paired = true;
-      s.matched[i] = true;
-      s.changed.push_back({p.ref, olderRef});
-      std::array<bool, kChangeClassCount> shown{};
-      for (std::size_t c = 0; c < kColumnCount; ++c) {
-        if (older.fields[c] == line.fields[c]) continue;
-        shown[static_cast<std::size_t>(ClassifyChange(c, older.fields[c], line.fields[c]))] = true;
-      }
-      for (std::size_t k = 0; k < kChangeClassCount; ++k) summary_.linesByClass[k] += shown[k];
+      pair = i;
+      classes = ClassesOf(older.fields, line.fields);
     }
-    if (!paired) s.added.push_back(p.ref);
+    if (pair != last) {
+      s.matched[pair] = true;
+      s.changed.push_back({p.ref, static_cast<std::uint32_t>(pair)});
+      for (std::size_t k = 0; k < kChangeClassCount; ++k) {
+        summary_.linesByClass[k] += (classes >> k) & 1u;
+      }
+    } else {
+      s.added.push_back(p.ref);
+    }
     if (p.company != kNoCompany) s.companyFlags[p.company] |= kDiffers;
   }
   pending = {};
 
   for (std::size_t i = 0; i < s.index.size(); ++i) {
     if (s.matched[i]) continue;
-    const OlderLine& o = s.index[i];
-    s.gone.push_back({o.offset, o.values, o.number});
-    s.companyFlags[o.company] |= kDiffers;
+    s.gone.push_back(static_cast<std::uint32_t>(i));
+    s.companyFlags[s.index[i].company] |= kDiffers;
   }
-  std::sort(s.gone.begin(), s.gone.end(),
-            [](const LineRef& a, const LineRef& b) { return a.offset < b.offset; });
+  std::sort(s.gone.begin(), s.gone.end(), [&s](std::uint32_t a, std::uint32_t b) {
+    return s.index[a].offset < s.index[b].offset;
+  });
 
   summary_.added.lines = static_cast<long long>(s.added.size());
   summary_.gone.lines = static_cast<long long>(s.gone.size());
@@ -254,13 +310,15 @@ bool HarvestComparison::ForEachRow(const std::function<bool(const ChangeRow&)>& 
     identify(ChangeKind::Added, line);
     if (!visit(row)) return false;
   }
-  for (const LineRef& ref : s.gone) {
-    if (!Reread(s.older, ref, older)) return false;
+  for (const std::uint32_t at : s.gone) {
+    if (!Reread(s.older, s.Older(at), older)) return false;
     identify(ChangeKind::Gone, older);
     if (!visit(row)) return false;
   }
-  for (const auto& [newerRef, olderRef] : s.changed) {
-    if (!Reread(s.newer, newerRef, line) || !Reread(s.older, olderRef, older)) return false;
+  for (const auto& [newerRef, olderAt] : s.changed) {
+    if (!Reread(s.newer, newerRef, line) || !Reread(s.older, s.Older(olderAt), older)) {
+      return false;
+    }
     identify(ChangeKind::Changed, line);
     for (std::size_t c = 0; c < kColumnCount; ++c) {
       if (IsIdentityColumn(c) || older.fields[c] == line.fields[c]) continue;

@@ -14,15 +14,16 @@
 //
 // How it stays within a fixed memory: the older file is streamed once into
 // a compact index, per line a hash of its identity, a hash of its values,
-// its offset and its line number (32 bytes, no text). The newer file is
-// then streamed against that index: a line whose two hashes match an older
-// line's is unchanged without another look at the older file. Only lines
-// that differ are read again (by offset) to find their columns, and the
-// change rows are produced by reading those lines once more instead of
-// being held in memory. Memory is thus the index, the list of companies
-// (licence numbers) and the list of lines that differ, whatever the lines
-// hold; hashes are 64 bits each, so two different lines pass as equal
-// only if both hashes collide.
+// its offset and its line number (32 bytes, no text), beside the sorted
+// list of its licence numbers. The newer file is then streamed against that
+// index: a line whose two hashes match an older line's is unchanged without
+// another look at the older file. Only lines that differ are read again
+// (by offset) to find their columns, and the change rows are made by
+// reading those lines once more instead of being held in memory. Memory is
+// thus the index, the licence numbers and a few words per differing line,
+// whatever the lines hold (about 60 MB for two files of 530,000 lines,
+// 80 MB when nearly every line differs). Hashes are 64 bits each, so two
+// different lines pass as equal only if both hashes collide.
 #pragma once
 
 #include <cstdint>

@@ -285,25 +285,30 @@ bool HarvestFileReader::Decode(std::string_view raw, HarvestLine& line) {
   if (split.fault != QuotedLineFault::None) {
     return Fail(FaultOf(split.fault), line.number, split.field);
   }
+  // The line is checked or converted whole: its quotes and commas are the
+  // same bytes in both encodings and never part of a character, so the
+  // line is valid text exactly when each field is, and converts to the
+  // same fields. Only a line at fault is looked at field by field.
   const bool cp932 = encoding_ == CsvEncoding::Cp932;
-  for (std::size_t i = 0; i < kColumnCount; ++i) {
-    std::string& out = line.fields[i];
-    fields[i].CopyTo(out);
-    if (IsAscii(out)) continue;  // The same bytes in both encodings.
-    bool valid = true;
-    if (cp932) {
-      ConvertedText converted = Cp932ToUtf8(out);
-      valid = converted.lossless;
-      out = std::move(converted.text);
-    } else {
-      valid = IsUtf8(out);
-    }
-    if (!valid) {
-      return Fail(HarvestFileFault::InvalidBytes, line.number, static_cast<int>(i) + 1,
-                  cp932 ? "CP932" : "UTF-8");
-    }
+  if (!IsAscii(raw)) {
+    const bool valid = cp932 ? (decoded_ = Cp932ToUtf8(raw)).lossless : IsUtf8(raw);
+    if (!valid) return FailAtField(fields, line.number);
+    if (cp932) SplitQuotedLine(decoded_.text, fields);
   }
+  for (std::size_t i = 0; i < kColumnCount; ++i) fields[i].CopyTo(line.fields[i]);
   return true;
+}
+
+bool HarvestFileReader::FailAtField(const std::array<QuotedField, kColumnCount>& fields,
+                                    long long number) {
+  const bool cp932 = encoding_ == CsvEncoding::Cp932;
+  std::string text;
+  int at = 0;
+  for (std::size_t i = 0; i < kColumnCount && at == 0; ++i) {
+    fields[i].CopyTo(text);
+    if (!(cp932 ? Cp932ToUtf8(text).lossless : IsUtf8(text))) at = static_cast<int>(i) + 1;
+  }
+  return Fail(HarvestFileFault::InvalidBytes, number, at, cp932 ? "CP932" : "UTF-8");
 }
 
 }  // namespace orvane

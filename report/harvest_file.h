@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "harvest/company_record.h"
+#include "web/cp932.h"
 
 namespace orvane {
+
+struct QuotedField;
 
 // The 49 fields of one line in column order, UTF-8.
 using HarvestFields = std::array<std::string, kColumnCount>;
@@ -90,6 +93,7 @@ class HarvestFileReader {
   bool ReadLine(std::string_view& raw);
   bool CheckHeader(std::string_view raw);
   bool Decode(std::string_view raw, HarvestLine& line);
+  bool FailAtField(const std::array<QuotedField, kColumnCount>& fields, long long number);
 
   int fd_ = -1;
   std::filesystem::path path_;
@@ -103,6 +107,7 @@ class HarvestFileReader {
   std::uint64_t lineOffset_ = 0;
   std::uint32_t lineLength_ = 0;
   std::vector<char> lineCopy_;
+  ConvertedText decoded_;  // The line in UTF-8 when it was code page 932.
   bool failed_ = false;
   HarvestFileError error_;
 };
