@@ -161,7 +161,13 @@ bool HarvestFileReader::Fail(HarvestFileFault fault, long long line, int field,
 }
 
 bool HarvestFileReader::Open(const std::filesystem::path& path) {
+  if (fd_ >= 0) ::close(fd_);
   path_ = path;
+  encoding_ = CsvEncoding::Cp932;
+  begin_ = end_ = 0;
+  eof_ = failed_ = false;
+  offset_ = 0;
+  number_ = 0;
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return Fail(HarvestFileFault::CannotOpen, 0, 0, std::strerror(errno));
   buffer_.resize(kBufferSize);
