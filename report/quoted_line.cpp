@@ -1,0 +1,63 @@
+#include "quoted_line.h"
+
+#include <cstring>
+
+namespace orvane {
+
+void QuotedField::CopyTo(std::string& out) const {
+  if (!doubledQuotes) {
+    out.assign(text);
+    return;
+  }
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out.push_back(text[i]);
+    if (text[i] == '"') ++i;  // The second quote of the pair.
+  }
+}
+
+QuotedLineSplit SplitQuotedLine(std::string_view line,
+                                std::array<QuotedField, kColumnCount>& fields) {
+  std::size_t pos = 0;
+  int count = 0;
+  while (true) {
+    const int field = count + 1;
+    if (pos >= line.size() || line[pos] != '"') return {QuotedLineFault::Unquoted, field};
+    const std::size_t start = ++pos;
+    bool doubled = false;
+    while (true) {
+      const void* quote = std::memchr(line.data() + pos, '"', line.size() - pos);
+      if (quote == nullptr) return {QuotedLineFault::Unterminated, field};
+      pos = static_cast<std::size_t>(static_cast<const char*>(quote) - line.data());
+      if (pos + 1 < line.size() && line[pos + 1] == '"') {
+        doubled = true;
+        pos += 2;
+        continue;
+      }
+      break;
+    }
+    // Fields past the 49th are counted for the message, not kept.
+    if (static_cast<std::size_t>(count) < fields.size()) {
+      fields[static_cast<std::size_t>(count)] = {line.substr(start, pos - start), doubled};
+    }
+    ++count;
+    ++pos;  // The closing quote.
+    if (pos == line.size()) break;
+    if (line[pos] != ',') return {QuotedLineFault::StrayQuote, field};
+    ++pos;
+  }
+  if (static_cast<std::size_t>(count) != fields.size()) return {QuotedLineFault::FieldCount, count};
+  return {QuotedLineFault::None, count};
+}
+
+void AppendQuotedField(std::string& line, std::string_view field) {
+  line.push_back('"');
+  for (const char c : field) {
+    if (c == '"') line.push_back('"');
+    const auto byte = static_cast<unsigned char>(c);
+    line.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
+  }
+  line.push_back('"');
+}
+
+}  // namespace orvane
