@@ -1,6 +1,5 @@
 #include "hidden_fields.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "web/byte_text.h"
@@ -8,7 +7,7 @@
 namespace orvane {
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) { return AsciiLower(c); }
 
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
   if (text.size() - at < word.size()) return false;

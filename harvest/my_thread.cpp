@@ -28,6 +28,7 @@ ServiceSetup ServiceSetupOf(const HarvestSetup& setup) {
   service.clock = setup.clock;
   service.retrySchedule = setup.retrySchedule;
   service.fetchPolicy = setup.fetchPolicy;
+  service.hours = setup.hours;
   return service;
 }
 
@@ -57,15 +58,24 @@ TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot 
       setup_(std::move(setup)),
       plan_(MakeSearchPlan(selection_, kPageSize)),
       session_(ServiceSetupOf(setup_), StopRequest(), log_),
-      status_(plan_.searches, ClockOf(setup_)) {
+      status_(plan_.searches, ClockOf(setup_), setup_.hours) {
   SetDispatcher([&host](const std::function<void()>& fn) { host.RunOnHostThread(fn); });
   session_.searchLabel = [this] { return status_.SearchLabel(); };
-  session_.onWait = [this](int retry, std::chrono::seconds wait, const std::string& cause) {
+  session_.onWait = [this](const WaitNotice& notice) {
     statusShowsWait_ = true;
-    log_.AddWait(wait);
-    log_.Write(status_.SearchLabel() + ": retry " + IntToStr(retry) + " in " +
-               IntToStr(static_cast<int>(wait.count())) + " s after " + cause);
-    SyncShowText(RunStatus::WaitingText(retry, wait));
+    log_.AddWait(notice.wait);
+    log_.Write(status_.SearchLabel() + ": retry " + IntToStr(notice.retry) + " in " +
+               IntToStr(notice.wait.count()) + " s after " + notice.cause);
+    status_.waitingCause = notice.cause;
+    status_.patienceLeftSeconds = notice.patienceLeftSeconds;
+    SyncShowText(RunStatus::WaitingText(notice));
+  };
+  session_.onOutOfHours = [this](std::optional<std::chrono::system_clock::time_point> opens) {
+    if (!opens) return EndWaitNotice();
+    statusShowsWait_ = true;
+    log_.Write("outside the run's hours: waiting until " + HourText(*opens));
+    status_.waitingCause = Cp932Literal("取得時間外");
+    SyncShowText(Cp932Literal("取得時間外：") + HourText(*opens) + Cp932Literal("まで待機中"));
   };
   if (!createSuspended) Resume();
 }
@@ -117,6 +127,8 @@ void TMyThread::Execute() {
   }
   outcome.result = host_.FHarvestResult;
   outcome.cause = failure_;
+  outcome.trouble = trouble_;
+  outcome.httpStatus = troubleStatus_;
   LogEnd(outcome);
   // The file is free before the front end hears of the end: a Start that
   // waits for it finds no run in the way.
@@ -227,6 +239,14 @@ bool TMyThread::EndStep(const std::string& note) {
   return ConfirmLeftOut() && (ledger_->EndStep(step_, note) || LedgerFailed());
 }
 
+void TMyThread::ServiceFailed(const PageReply& reply, const std::string& what) {
+  if (host_.FHarvestResult <= kCompaniesWritten) {
+    trouble_ = reply.failure;
+    troubleStatus_ = reply.status;
+  }
+  FailRun(kServiceFailed, what + ": " + reply.cause);
+}
+
 void TMyThread::FailRun(int result, const std::string& detail) {
   if (host_.FHarvestResult > kCompaniesWritten) return;  // The first cause stays.
   log_.Write("failed (result " + IntToStr(result) + "): " + detail);
@@ -250,7 +270,7 @@ bool TMyThread::TakeReply(const PageReply& reply, const std::string& what) {
       FailRun(kTempFileFailed, reply.cause);
       return false;
     case PageOutcome::Refused:
-      FailRun(kServiceFailed, what + ": " + reply.cause);
+      ServiceFailed(reply, what);
       return false;
     case PageOutcome::GaveUp:
       break;
@@ -258,7 +278,7 @@ bool TMyThread::TakeReply(const PageReply& reply, const std::string& what) {
   if (givenUpInARow_++ > 0) {
     // Nothing has come back since the last page given up: the service
     // itself is down, not one company's pages.
-    FailRun(kServiceFailed, what + ": " + reply.cause);
+    ServiceFailed(reply, what);
     return false;
   }
   NoteLeftOut(what + ": " + reply.cause);
@@ -276,7 +296,7 @@ void TMyThread::NoteLeftOut(const std::string& what) {
 bool TMyThread::WarmUp() {
   const PageReply reply = session_.SearchForm();
   if (reply.outcome == PageOutcome::GaveUp) {
-    FailRun(kServiceFailed, "search form: " + reply.cause);
+    ServiceFailed(reply, "search form");
     return false;
   }
   return TakeReply(reply, "search form");

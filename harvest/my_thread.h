@@ -21,6 +21,7 @@
 #include "harvest/page_requester.h"
 #include "harvest/page_scan.h"
 #include "harvest/pauser.h"
+#include "harvest/run_hours.h"
 #include "harvest/run_ledger.h"
 #include "harvest/run_log.h"
 #include "harvest/run_status.h"
@@ -64,6 +65,8 @@ struct HarvestSetup {
   bool reuseCompanies = true;
   // Fails the file's and the journal's durable steps on purpose; for tests.
   std::shared_ptr<LedgerFaults> faults;
+  // The hours of the day the service may be asked in; always when unset.
+  std::optional<RunHours> hours;
 };
 
 // What a run into `csvFile` is, as its journal keeps it: a journal of the
@@ -133,6 +136,8 @@ class TMyThread : public TThread {
   // the page before was given up too (then the service itself is down).
   bool TakeReply(const PageReply& reply, const std::string& what);
   void FailRun(int result, const std::string& detail);
+  // The service failed the run: `reply` says how, `what` was asked.
+  void ServiceFailed(const PageReply& reply, const std::string& what);
   // Rows of the plan that did not reach the file: the run is incomplete.
   void NoteLeftOut(const std::string& what);
   bool WarmUp();
@@ -170,10 +175,12 @@ class TMyThread : public TThread {
   // without asking again.
   std::set<std::string> failedCompanies_;
   std::set<std::string> failedOfficePages_;
-  bool incomplete_ = false;  // Rows were left out or not read.
-  std::string leftOut_;      // What was left out, for the end message.
-  std::string failure_;      // The cause of a failure.
-  std::string countCheck_;   // Counts that moved during a whole-country run.
+  bool incomplete_ = false;                    // Rows were left out or not read.
+  std::string leftOut_;                        // What was left out, for the end message.
+  std::string failure_;                        // The cause of a failure.
+  std::string countCheck_;                     // Counts that moved during a whole-country run.
+  FetchFailure trouble_ = FetchFailure::None;  // What ended the run, if the
+  long troubleStatus_ = 0;                     // service did, and its status.
   bool statusShowsWait_ = false;
 };
 

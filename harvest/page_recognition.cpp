@@ -1,6 +1,5 @@
 #include "page_recognition.h"
 
-#include <cctype>
 #include <string>
 
 #include "web/byte_text.h"
@@ -29,8 +28,7 @@ bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
   if (lowerNeedle.size() > text.size()) return false;
   for (std::size_t at = 0; at + lowerNeedle.size() <= text.size(); ++at) {
     std::size_t k = 0;
-    while (k < lowerNeedle.size() &&
-           std::tolower(static_cast<unsigned char>(text[at + k])) == lowerNeedle[k]) {
+    while (k < lowerNeedle.size() && AsciiLower(text[at + k]) == lowerNeedle[k]) {
       ++k;
     }
     if (k == lowerNeedle.size()) return true;

@@ -147,7 +147,7 @@ void TMyThread::CheckWholeCountry(const SearchStep& step) {
   int wholeCountry = -1;
   if (reply.outcome == PageOutcome::GaveUp) {
     EndWaitNotice();
-    if (givenUpInARow_++ > 0) return FailRun(kServiceFailed, what + ": " + reply.cause);
+    if (givenUpInARow_++ > 0) return ServiceFailed(reply, what);
     log_.Write(status_.SearchLabel() + ": no count check: " + reply.cause);
   } else if (TakeReply(reply, what)) {
     wholeCountry = ScanHitCount(reply.lines).hitCount;

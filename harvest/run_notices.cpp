@@ -50,6 +50,8 @@ void TMyThread::EndWaitNotice() {
   // stands again.
   if (!statusShowsWait_) return;
   statusShowsWait_ = false;
+  status_.waitingCause.clear();
+  status_.patienceLeftSeconds = -1;
   SyncShowStatus();
 }
 

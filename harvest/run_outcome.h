@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "web/page_fetcher.h"
+
 namespace orvane {
 
 // How a run ended (also HarvestHost::FHarvestResult while it runs).
@@ -44,6 +46,11 @@ struct RunProgress {
   // by its share of rows read.
   int position = 0;
   int maximum = 0;
+  // While a page is waited for: why (code page 932), and how much longer
+  // it may keep failing; -1 when only the quick retries are left or no
+  // page is waited for.
+  std::string waitingCause;
+  long long patienceLeftSeconds = -1;
 };
 
 // How one run ended, handed to the front end once.
@@ -51,6 +58,10 @@ struct RunOutcome {
   int result = kNothingWritten;  // HarvestResult.
   bool stopped = false;          // A stop request ended it.
   std::string cause;             // A failure's cause in a few words.
+  // For a service failure: what kind of trouble ended the run, and the
+  // last response's status, for a sentence a person can act on.
+  FetchFailure trouble = FetchFailure::None;
+  long httpStatus = 0;
   // Whole-country searches whose hit count differed from the sum of their
   // prefectures' counts (a line each); not an error.
   std::string countCheck;

@@ -9,8 +9,12 @@
 
 namespace orvane {
 
-RunStatus::RunStatus(int searches, Clock clock)
-    : DispCount(kPageSize), ProgressTotal(searches), clock_(std::move(clock)), started_(clock_()) {}
+RunStatus::RunStatus(int searches, Clock clock, std::optional<RunHours> hours)
+    : DispCount(kPageSize),
+      ProgressTotal(searches),
+      clock_(std::move(clock)),
+      started_(clock_()),
+      hours_(hours) {}
 
 void RunStatus::EnterStep(const SearchStep& step) {
   CurrentAreaLabel = step.areaLabel;
@@ -56,7 +60,12 @@ RunPace RunStatus::Pace() const {
   return pace;
 }
 
-long long RunStatus::SecondsLeft() const { return orvane::SecondsLeft(Pace()); }
+long long RunStatus::SecondsLeft() const {
+  const long long work = orvane::SecondsLeft(Pace());
+  // Asking only in its hours, the run takes the hours between them too.
+  if (work < 0 || !hours_) return work;
+  return hours_->WallSeconds(work, std::chrono::system_clock::now());
+}
 
 RunProgress RunStatus::Snapshot(const std::string& status) const {
   RunProgress progress;
@@ -73,6 +82,8 @@ RunProgress RunStatus::Snapshot(const std::string& status) const {
   progress.elapsedSeconds =
       std::chrono::duration_cast<std::chrono::seconds>(clock_() - started_).count();
   progress.secondsLeft = SecondsLeft();
+  progress.waitingCause = waitingCause;
+  progress.patienceLeftSeconds = patienceLeftSeconds;
   const int scale = HarvestHost::kRowProgressScale;
   progress.maximum = ProgressTotal * scale;
   const int share = HitCount > 0
@@ -83,9 +94,14 @@ RunProgress RunStatus::Snapshot(const std::string& status) const {
   return progress;
 }
 
-std::string RunStatus::WaitingText(int retry, std::chrono::seconds wait) {
-  return Cp932Literal("応答待ち：再試行 ") + IntToStr(retry) + Cp932Literal("回目（") +
-         IntToStr(static_cast<int>(wait.count())) + Cp932Literal("秒後）");
+std::string RunStatus::WaitingText(const WaitNotice& notice) {
+  std::string text = Cp932Literal("応答待ち（") + notice.cause + Cp932Literal("）：再試行 ") +
+                     IntToStr(notice.retry) + Cp932Literal("回目（") +
+                     IntToStr(notice.wait.count()) + Cp932Literal("秒後");
+  if (notice.patienceLeftSeconds >= 0) {
+    text += Cp932Literal("・あと最大") + DurationText(notice.patienceLeftSeconds);
+  }
+  return text + Cp932Literal("）");
 }
 
 }  // namespace orvane

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "harvest/page_requester.h"
 #include "harvest/run_figures.h"
+#include "harvest/run_hours.h"
 #include "harvest/run_outcome.h"
 #include "harvest/search_plan.h"
 
@@ -17,7 +20,7 @@ class RunStatus {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  RunStatus(int searches, Clock clock);
+  RunStatus(int searches, Clock clock, std::optional<RunHours> hours = std::nullopt);
 
   // Rows per result page, and the searches of the plan.
   int DispCount = 0;
@@ -42,6 +45,10 @@ class RunStatus {
   int lines = 0;
   long long hitsTotal = 0;
   long long requests = 0;
+  // While a page is waited for: why, and how much longer it may keep
+  // failing (-1: only the quick retries, or no wait).
+  std::string waitingCause;
+  long long patienceLeftSeconds = -1;
 
   void EnterStep(const SearchStep& step);
   // The search in hand is behind the run now.
@@ -54,14 +61,16 @@ class RunStatus {
   // Seconds left by the estimate, or -1 while unknown.
   long long SecondsLeft() const;
   RunProgress Snapshot(const std::string& status) const;
-  // The status line while a page is waited for.
-  static std::string WaitingText(int retry, std::chrono::seconds wait);
+  // The status line while a page is waited for:
+  // 「応答待ち（HTTP 503）：再試行 3回目（30秒後・あと最大27分）」.
+  static std::string WaitingText(const WaitNotice& notice);
 
  private:
   RunPace Pace() const;
 
   Clock clock_;
   std::chrono::steady_clock::time_point started_;
+  std::optional<RunHours> hours_;
 };
 
 }  // namespace orvane

@@ -37,8 +37,11 @@ ServiceSession::ServiceSession(ServiceSetup setup, const StopToken& stop, RunLog
       pauser_(setup_.pauser ? setup_.pauser : std::make_shared<StopTokenPauser>(stop)),
       requester_(RequesterSettings(), *pauser_, ClockOf(setup_)) {
   requester_.renewSession = [this] { return RenewSession(); };
-  requester_.onWait = [this](int retry, std::chrono::seconds wait, const std::string& cause) {
-    if (onWait) onWait(retry, wait, cause);
+  requester_.onWait = [this](const WaitNotice& notice) {
+    if (onWait) onWait(notice);
+  };
+  requester_.onOutOfHours = [this](std::optional<std::chrono::system_clock::time_point> opens) {
+    if (onOutOfHours) onOutOfHours(opens);
   };
 }
 
@@ -48,11 +51,16 @@ PageRequester::Settings ServiceSession::RequesterSettings() const {
   settings.pause = setup_.service.Pause();
   settings.patience = setup_.service.patience;
   settings.schedule = setup_.retrySchedule;
+  settings.hours = setup_.hours;
   return settings;
 }
 
+std::string ServiceSession::SearchFormUrl() const {
+  return BaseUrl() + std::string(kSearchPath) + "?outPutKbn=1";
+}
+
 PageReply ServiceSession::SearchForm() {
-  const std::string url = BaseUrl() + std::string(kSearchPath) + "?outPutKbn=1";
+  const std::string url = SearchFormUrl();
   return requester_.Request([&] { return Get(url); }, PageKind::SearchForm);
 }
 
@@ -82,7 +90,6 @@ PageReply ServiceSession::OfficePage(const std::string& licenceNo, const std::st
           RecognisePage(LoadLinesFromFile(TempFile()), PageKind::Office) != PageKind::SystemError) {
         return got;
       }
-      if (!requester_.PauseAfterRequest()) return Stopped();
     }
     posted = true;
     return Post(formBody, kOfficePath);
@@ -114,22 +121,26 @@ bool ServiceSession::RenewSession() {
   log_.Write((searchLabel ? searchLabel() + ": " : std::string()) +
              "the session expired; a new one is made");
   fetcher_->ResetSession();
-  const FetchResult fetched = Get(BaseUrl() + std::string(kSearchPath) + "?outPutKbn=1");
-  if (fetched.outcome == FetchOutcome::Aborted) return false;
-  return requester_.PauseAfterRequest();
+  return Get(SearchFormUrl()).outcome != FetchOutcome::Aborted;
 }
 
 FetchResult ServiceSession::Post(const std::string& body, std::string_view path) {
+  if (!requester_.Turn()) return Stopped();
   RemoveTempFile();
   ++requests_;
-  return fetcher_->PostFormToFile(body, TempFile(), std::string(path),
-                                  BaseUrl() + std::string(kSearchPath));
+  const FetchResult result = fetcher_->PostFormToFile(body, TempFile(), std::string(path),
+                                                      BaseUrl() + std::string(kSearchPath));
+  requester_.Ended(result);
+  return result;
 }
 
 FetchResult ServiceSession::Get(const std::string& url) {
+  if (!requester_.Turn()) return Stopped();
   RemoveTempFile();
   ++requests_;
-  return fetcher_->GetUrlToFile(url, TempFile());
+  const FetchResult result = fetcher_->GetUrlToFile(url, TempFile());
+  requester_.Ended(result);
+  return result;
 }
 
 FetchResult ServiceSession::Stopped() const {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,18 +38,19 @@ struct ServiceSetup {
   // Time-outs of the libcurl fetcher. Its own retries are not used: every
   // attempt goes through the requester's schedule.
   FetchPolicy fetchPolicy;
+  // The hours of the day the service may be asked in; always when unset.
+  std::optional<RunHours> hours;
 };
 
 class ServiceSession {
  public:
-  // A page is waited for again: the retry's number (1 for the first), the
-  // wait, and what came instead of the page.
-  using WaitNotice =
-      std::function<void(int retry, std::chrono::seconds wait, const std::string& cause)>;
-
   ServiceSession(ServiceSetup setup, const StopToken& stop, RunLog& log);
 
-  WaitNotice onWait;
+  // A page is waited for again, and why.
+  std::function<void(const WaitNotice&)> onWait;
+  // The run waits for its hours to begin (when they begin), or the wait is
+  // over (nothing).
+  std::function<void(std::optional<std::chrono::system_clock::time_point>)> onOutOfHours;
   // The search in hand, for the log's lines about it.
   std::function<std::string()> searchLabel;
 
@@ -78,6 +80,7 @@ class ServiceSession {
 
  private:
   bool RenewSession();
+  std::string SearchFormUrl() const;
   PageRequester::Settings RequesterSettings() const;
   // Each fetch first removes the temporary file, so that a failed fetch can
   // never leave the previous page there for the readers.

@@ -24,6 +24,13 @@ inline std::size_t CharLength(std::string_view text, std::size_t pos) {
   return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
 }
 
+// An ASCII letter in lower case; every other byte as it is, whatever the
+// locale says: markup and headers are ASCII, and a byte of a two-byte
+// character must never change.
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Removes every byte of value 0x20 or below from both ends. The full-width
 // space is not touched.
 std::string Trim(std::string_view text);

@@ -3,12 +3,12 @@
 #include <curl/curl.h>
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "byte_text.h"
 #include "response_file.h"
 #include "user_agents.h"
 
@@ -54,10 +54,12 @@ class ProcessShare {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
 };
 
-// Errors that another attempt cannot mend.
+// Errors that another attempt cannot mend. An answer that is no HTTP
+// answer (an HTTP/0.9 body, a status line libcurl cannot read) is the
+// trouble of one response, not of the address: the address is always
+// HTTPS, so CURLE_UNSUPPORTED_PROTOCOL can only come from the answer.
 bool IsPermanent(CURLcode code) {
   switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -79,9 +81,21 @@ FetchFailure FailureOf(CURLcode code) {
     case CURLE_SSL_CERTPROBLEM:
       return FetchFailure::Certificate;
     case CURLE_COULDNT_RESOLVE_PROXY:
+#if LIBCURL_VERSION_NUM >= 0x074900
+    case CURLE_PROXY:
+#endif
+      return FetchFailure::Proxy;
     case CURLE_COULDNT_RESOLVE_HOST:
+      return FetchFailure::HostNotFound;
     case CURLE_COULDNT_CONNECT:
+      return FetchFailure::Refused;
     case CURLE_OPERATION_TIMEDOUT:
+      return FetchFailure::TimedOut;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return FetchFailure::Protocol;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
@@ -106,7 +120,7 @@ std::string OriginOf(const std::string& url) {
         curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
         curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
       std::string hostText = host;
-      for (char& c : hostText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (char& c : hostText) c = AsciiLower(c);
       while (!hostText.empty() && hostText.back() == '.') hostText.pop_back();
       origin = std::string(scheme) + "://" + hostText + ":" + port;
     }
@@ -333,8 +347,10 @@ FetchResult CurlPageFetcher::Fetch(const Request& request, const std::filesystem
       result.error = "cannot write " + file.string();
       return result;
     }
+    // Every answer is stored with its status, so that its caller can tell
+    // a 503 with Retry-After from a 500 without.
     const bool complete = attempt.code == CURLE_OK && attempt.status > 0;
-    if (complete && attempt.status < 500) {
+    if (complete) {
       result.outcome = FetchOutcome::Stored;
       result.failure = FetchFailure::None;
       result.permanent = false;
@@ -342,10 +358,9 @@ FetchResult CurlPageFetcher::Fetch(const Request& request, const std::filesystem
       return result;
     }
     result.outcome = FetchOutcome::Failed;
-    result.failure = complete ? FetchFailure::None : attempt.failure;
-    result.error = complete ? "HTTP status " + std::to_string(attempt.status) : attempt.error;
-    result.permanent = !complete && IsPermanent(attempt.code) &&
-                       attempt.failure != FetchFailure::TooLarge &&
+    result.failure = attempt.failure;
+    result.error = attempt.error;
+    result.permanent = IsPermanent(attempt.code) && attempt.failure != FetchFailure::TooLarge &&
                        attempt.failure != FetchFailure::Redirected;
     if (result.permanent || retry >= policy_.retryDelays.size()) {
       return result;

@@ -15,7 +15,7 @@ namespace orvane {
 
 struct FetchPolicy {
   // Waits before the second and third attempt of a fetch that got no
-  // response, timed out, or got a status of 500 or above.
+  // response or timed out. Every response is stored, whatever its status.
   std::vector<std::chrono::milliseconds> retryDelays{std::chrono::seconds(2),
                                                      std::chrono::seconds(5)};
   std::chrono::seconds connectTimeout{20};

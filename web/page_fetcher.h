@@ -7,7 +7,8 @@
 namespace orvane {
 
 enum class FetchOutcome {
-  Stored,      // A response arrived and its body is in the file (any status).
+  Stored,      // A response arrived and its body is in the file, whatever its
+               // status (see FetchResult::status and retryAfterSeconds).
   Failed,      // No usable response after the retries; see FetchResult::error.
   Aborted,     // A stop request ended the transfer; the file may hold a part.
   FileFailed,  // A response came, but the temporary file could not be written.
@@ -17,11 +18,16 @@ enum class FetchOutcome {
 // user reads.
 enum class FetchFailure {
   None,
-  Connection,   // DNS, refused, reset, proxy, time-out: worth another try.
-  Certificate,  // The service's certificate is not trusted: no retry mends it.
-  Redirected,   // A redirect away from the service's host and port.
-  TooLarge,     // The body grew past any page of the service.
-  Other,        // Anything else libcurl reports.
+  HostNotFound,  // The host's name does not resolve.
+  Proxy,         // The proxy could not be found or reached, or refused.
+  Refused,       // Nothing listens at the host's port.
+  TimedOut,      // No connection, or no answer, in time.
+  Connection,    // Reset, cut short, or no TLS handshake: worth another try.
+  Protocol,      // An answer that is no HTTP answer: worth another try.
+  Certificate,   // The service's certificate is not trusted: no retry mends it.
+  Redirected,    // A redirect away from the service's host and port.
+  TooLarge,      // The body grew past any page of the service.
+  Other,         // Anything else libcurl reports.
 };
 
 struct FetchResult {

@@ -178,7 +178,7 @@ TEST_F(FetcherTest, ATransferThatStallsOrDragsOnIsAbandoned) {
     const FetchResult result =
         fetcher.GetUrlToFile(Url("/__echo?size=100&stall_at=0&stall_ms=4000"), file_);
     EXPECT_EQ(result.outcome, FetchOutcome::Failed);
-    EXPECT_EQ(result.failure, FetchFailure::Connection);
+    EXPECT_EQ(result.failure, FetchFailure::TimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3900));
   }
 }
@@ -190,14 +190,21 @@ class FaultyFetcherTest : public FetcherTest {
                      "form 1 delay 5000"}) {}
 };
 
-TEST_F(FaultyFetcherTest, RetriesTransientFailuresThenGivesUp) {
-  const FetchResult retried = Get("/__echo?size=7");
-  EXPECT_EQ(retried.outcome, FetchOutcome::Stored);
-  EXPECT_EQ(retried.attempts, 2);
+TEST_F(FaultyFetcherTest, StoresEveryAnswerWithItsStatusAndRetriesOnlyNoAnswer) {
+  // A 503 is an answer: stored with its status for the caller to judge.
+  const FetchResult busy = Get("/__echo?size=7");
+  EXPECT_EQ(busy.outcome, FetchOutcome::Stored);
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.attempts, 1);
+
+  const FetchResult page = Get("/__echo?size=7");
+  EXPECT_EQ(page.outcome, FetchOutcome::Stored);
+  EXPECT_EQ(page.status, 200);
   EXPECT_EQ(ReadWholeFile(file_), EchoBody(7));
 
   const FetchResult failed = Get("/__echo?size=7");
   EXPECT_EQ(failed.outcome, FetchOutcome::Failed);
+  EXPECT_EQ(failed.failure, FetchFailure::Connection);
   EXPECT_EQ(failed.attempts, 3);
 }
 

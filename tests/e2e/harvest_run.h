@@ -48,7 +48,7 @@ class Harvest {
   // Quick retries, and only two of them, unless a test sets more.
   HarvestSetup Setup() {
     HarvestSetup setup = setup_;
-    setup.service.host = standin_.Host();
+    if (setup.service.host == ServiceSettings::kDefaultHost) setup.service.host = standin_.Host();
     setup.service.caFile = standin_.CaFile().string();
     if (setup.appDir.empty()) setup.appDir = sandbox_.Dir();
     if (setup.retrySchedule.empty()) setup.retrySchedule = {std::chrono::milliseconds(10)};

@@ -99,6 +99,46 @@ TEST(LiveServiceEndToEnd, EveryRequestIsFollowedByThePause) {
   const auto stats = harvest.Standin().Stats();
   EXPECT_GT(stats.Requests("office"), 0);  // The pause after an office page counts too.
   EXPECT_GE(stats.minGapMs, 200.0);
+  // The pause runs from the end of the last response: reading the page and
+  // writing its line happen inside it.
+  EXPECT_GE(stats.minIdleGapMs, 200.0);
+}
+
+TEST(LiveServiceEndToEnd, RetryAfterIsHonouredWhateverTheStatus) {
+  const standin::Dataset dataset = standin::GenerateDataset(kSeed, 3);
+  struct Row {
+    const char* name;
+    std::string fault;
+    bool waits;  // The service asked for 2 s.
+  };
+  const Row rows[] = {
+      {"429", "detail 1 status 429 retry-after 2", true},
+      {"503", "detail 1 status 503 retry-after 2", true},
+      {"500", "detail 1 status 500 retry-after 2", true},
+      {"503 with a date", "detail 1 status 503 retry-after-date 2", true},
+      {"500 without", "detail 1 status 500", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Harvest harvest(dataset, {"--fault", row.fault});
+    harvest.Settings().service.patience = std::chrono::minutes(1);
+    const auto started = std::chrono::steady_clock::now();
+    harvest.Run(test::Prefectures({}, {}, true, true));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(harvest.Host().FHarvestResult, kCompaniesWritten);
+    EXPECT_EQ(harvest.Csv(), harvest.Expected(kEverything));
+    // The date is rounded to a whole second, so it may ask for a little less.
+    EXPECT_EQ(took >= std::chrono::milliseconds(1000), row.waits);
+  }
+}
+
+TEST(LiveServiceEndToEnd, AServiceThatNeverAnsweredIsToldAtOnceWithItsCause) {
+  Harvest harvest(standin::GenerateDataset(kSeed, 3));
+  harvest.Settings().service.patience = std::chrono::minutes(30);
+  harvest.Settings().service.host = "127.0.0.1:1";  // Nothing listens there.
+  harvest.Run(test::Prefectures({}, {}, true, true));
+  EXPECT_EQ(harvest.Host().FHarvestResult, kServiceFailed);
+  EXPECT_EQ(harvest.Host().outcome.trouble, FetchFailure::Refused);
 }
 
 }  // namespace

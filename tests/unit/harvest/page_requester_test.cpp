@@ -20,11 +20,11 @@ class FakeTime : public Pauser {
  public:
   bool Pause(std::chrono::milliseconds duration) override {
     now += duration;
-    if (duration.count() > 0) waits.push_back(std::chrono::duration_cast<seconds>(duration));
+    if (duration.count() > 0) waits.push_back(duration);
     return !stopAtWait || static_cast<int>(waits.size()) < stopAtWait;
   }
   std::chrono::steady_clock::time_point now{};
-  std::vector<seconds> waits;
+  std::vector<std::chrono::milliseconds> waits;
   int stopAtWait = 0;  // Report a stop at this wait (from 1); 0: never.
 };
 
@@ -56,6 +56,13 @@ class PageRequesterTest : public testing::Test {
       ++renewals_;
       return true;
     };
+    requester.onWait = [this](const WaitNotice& notice) { notices_.push_back(notice); };
+    // The service has answered before this page, unless the test says not.
+    if (answeredBefore_) {
+      FetchResult earlier;
+      earlier.outcome = FetchOutcome::Stored;
+      requester.Ended(earlier);
+    }
     const auto send = [&]() {
       ++attempts_;
       const Answer answer = answers.size() > 1 ? answers.front() : answers.back();
@@ -70,6 +77,7 @@ class PageRequesterTest : public testing::Test {
       if (answer.outcome == FetchOutcome::Stored) {
         std::ofstream(sandbox_.TempFile(), std::ios::binary) << Sj(answer.body);
       }
+      requester.Ended(result);
       return result;
     };
     return requester.Request(send, PageKind::Company, accept);
@@ -79,6 +87,8 @@ class PageRequesterTest : public testing::Test {
   FakeTime time_;
   int attempts_ = 0;
   int renewals_ = 0;
+  bool answeredBefore_ = true;
+  std::vector<WaitNotice> notices_;
 };
 
 TEST_F(PageRequesterTest, WaitsOnAGrowingScheduleUntilThePatienceRunsOut) {
@@ -102,12 +112,13 @@ TEST_F(PageRequesterTest, TakesThePageOnceTroubleHasPassed) {
   struct Row {
     const char* name;
     Answer trouble;
-    std::vector<seconds> waits;
+    std::vector<std::chrono::milliseconds> waits;
     int renewals;
   };
   const Row rows[] = {
       {"no response", {FetchOutcome::Failed, 0, ""}, {seconds(2)}, 0},
       {"429 with Retry-After", {FetchOutcome::Stored, 429, "", 7}, {seconds(7)}, 0},
+      {"500 with Retry-After", {FetchOutcome::Stored, 500, "", 4}, {seconds(4)}, 0},
       {"Retry-After capped", {FetchOutcome::Stored, 503, "", 7200}, {seconds(600)}, 0},
       {"403", {FetchOutcome::Stored, 403, "forbidden"}, {seconds(2)}, 0},
       {"rejection",
@@ -135,6 +146,49 @@ TEST_F(PageRequesterTest, TakesThePageOnceTroubleHasPassed) {
     EXPECT_EQ(time_.waits, row.waits) << row.name;
     EXPECT_EQ(renewals_, row.renewals) << row.name;
   }
+}
+
+TEST_F(PageRequesterTest, AServiceThatNeverAnsweredGetsTheQuickRetriesOnly) {
+  answeredBefore_ = false;
+  const PageReply reply =
+      Ask({{FetchOutcome::Failed, 0, "", -1, FetchFailure::Refused}}, std::chrono::minutes(30));
+  EXPECT_EQ(reply.outcome, PageOutcome::GaveUp);
+  EXPECT_EQ(reply.failure, FetchFailure::Refused);
+  EXPECT_THAT(time_.waits, testing::ElementsAre(seconds(2), seconds(5)));
+  ASSERT_EQ(notices_.size(), 2u);
+  EXPECT_EQ(notices_[0].patienceLeftSeconds, -1);
+  EXPECT_EQ(test::Utf8(notices_[0].cause), "接続できません");
+
+  // Once it has answered, with anything, trouble is waited out within the
+  // patience, and the status line says how much is left.
+  notices_.clear();
+  time_.waits.clear();
+  EXPECT_EQ(
+      Ask({{FetchOutcome::Stored, 503, "busy"}, {FetchOutcome::Stored, 200, kCompanyPage}}).outcome,
+      PageOutcome::Page);
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(test::Utf8(notices_[0].cause), "HTTP 503");
+  EXPECT_EQ(notices_[0].patienceLeftSeconds, 30 * 60);
+}
+
+TEST_F(PageRequesterTest, TheNextRequestWaitsThePauseFromTheEndOfTheLastResponse) {
+  PageRequester::Settings settings;
+  settings.pause = std::chrono::milliseconds(500);
+  PageRequester requester(settings, time_, [this] { return time_.now; });
+  ASSERT_TRUE(requester.Turn());  // The first request waits for nothing.
+  FetchResult answered;
+  answered.outcome = FetchOutcome::Stored;
+  requester.Ended(answered);
+  // The page is read and its line written inside the pause.
+  time_.now += std::chrono::milliseconds(300);
+  ASSERT_TRUE(requester.Turn());
+  ASSERT_EQ(time_.waits.size(), 1u);
+  EXPECT_GE(time_.waits[0], std::chrono::milliseconds(200));
+  EXPECT_LE(time_.waits[0], std::chrono::milliseconds(205));
+  requester.Ended(answered);
+  time_.now += std::chrono::milliseconds(700);
+  ASSERT_TRUE(requester.Turn());
+  EXPECT_EQ(time_.waits.size(), 1u);  // Work longer than the pause: no wait.
 }
 
 TEST_F(PageRequesterTest, AnExpiredSessionIsRenewedOnceBetweenWaits) {
