@@ -81,7 +81,17 @@ bool TMyThread::ReadCompanyPages(const ResultRow& row, CompanyRecord& record) {
   } else {
     const PageReply detail = session_.CompanyPage(row.licenceNo);
     if (!TakeReply(detail, what)) return Failed(failedCompanies_, row.licenceNo);
-    if (!ScanDetailPage(detail.lines, record, stop)) return false;
+    DetailNotes notes;
+    if (!ScanDetailPage(detail.lines, record, stop, &notes)) return false;
+    if (notes.permitCells >= 0 && notes.permitCells != static_cast<int>(kPermitColumnCount)) {
+      // Which trade the service left out cannot be told: the row is read
+      // from its first cell on, and the company named so that a person
+      // can check it.
+      log_.Write(status_.SearchLabel() + ": " + what + ": the permit row has " +
+                 IntToStr(notes.permitCells) +
+                 " cells, not 29; read from the first (civil engineering) on");
+      oddPermitRows_.insert(row.licenceNo);
+    }
     formBody = OfficeFormBody(detail.lines, row.licenceNo);
     if (!ledger_->PutDetail(row.licenceNo, {record, formBody})) return LedgerFailed();
   }

@@ -175,6 +175,8 @@ class TMyThread : public TThread {
   // without asking again.
   std::set<std::string> failedCompanies_;
   std::set<std::string> failedOfficePages_;
+  // Companies whose permit row had other than 29 cells.
+  std::set<std::string> oddPermitRows_;
   bool incomplete_ = false;                    // Rows were left out or not read.
   std::string leftOut_;                        // What was left out, for the end message.
   std::string failure_;                        // The cause of a failure.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "harvest/catalog.h"
 #include "web/byte_text.h"
 #include "web/cp932.h"
 #include "web/html_text.h"
@@ -169,20 +170,26 @@ HitCountScan ScanHitCount(const PageLines& lines) {
 
 ResultRowScan CollectResultRows(const PageLines& lines) {
   ResultRowScan scan;
+  int dataRows = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string t = Trim(lines[i]);
     if (At(t, 1, "<tr")) {
+      // A row of cells lists a company; a row of header cells does not.
+      if (!At(Trim(LineAt(lines, i + 1)), 1, "<td")) continue;
+      const int place = dataRows++;
       const std::string licenceLine = Trim(LineAt(lines, i + 4));
       const std::size_t quote = Pos("'", licenceLine);
-      // A row needs all of its lines; one cut off by the end of the page is
-      // passed over.
-      if (i + 6 < lines.size() && At(Trim(lines[i + 1]), 1, "<td") && quote > 0) {
-        ResultRow row;
-        row.licenceNo = Copy(licenceLine, static_cast<int>(quote) + 1, 8);
-        row.officeName = StripTags(Trim(lines[i + 6]));
-        row.authority = StripTags(Trim(lines[i + 2]));
-        scan.rows.push_back(std::move(row));
+      // A row needs all of its lines and the licence number in its link;
+      // one that has not is named, never passed over in silence.
+      if (i + 6 >= lines.size() || quote == 0) {
+        scan.unreadable.push_back({place, StripTags(licenceLine)});
+        continue;
       }
+      ResultRow row;
+      row.licenceNo = Copy(licenceLine, static_cast<int>(quote) + 1, 8);
+      row.officeName = StripTags(Trim(lines[i + 6]));
+      row.authority = StripTags(Trim(lines[i + 2]));
+      scan.rows.push_back(std::move(row));
     } else if (IsFailureLine(lines[i], t)) {
       scan.failurePage = true;
       break;
@@ -211,7 +218,8 @@ int FindLabel(std::string_view label) {
   return -1;
 }
 
-bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopCheck& stop) {
+bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopCheck& stop,
+                    DetailNotes* notes) {
   bool permitRowRead = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // A label row whose cells share one line with its <tr> reads the same.
@@ -243,17 +251,50 @@ bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopChe
     } else if (At(t, 2, "tr") && Contains(lines[i], "re_summ_odd")) {
       if (permitRowRead) return true;  // A second permit row ends the page.
       std::size_t trade = 0;
-      for (int d = 1; d <= kPermitRowWindow && trade < kPermitColumnCount; ++d) {
+      int cells = 0;
+      for (int d = 1; d <= kPermitRowWindow; ++d) {
         if (stop()) return false;
         const std::string cell = Trim(LineAt(lines, i + static_cast<std::size_t>(d)));
         if (At(cell, 2, "/tr")) break;
-        if (At(cell, 2, "td>")) ReadPermitCell(cell, record, trade++);
+        if (!At(cell, 2, "td>")) continue;
+        ++cells;
+        if (trade < kPermitColumnCount) ReadPermitCell(cell, record, trade++);
       }
+      if (notes) notes->permitCells = cells;
       permitRowRead = true;
     }
     if (stop()) return false;
   }
   return true;
+}
+
+bool IsDetailPageOf(const PageLines& lines, std::string_view licenceNo) {
+  const bool keyed =
+      licenceNo.size() == 8 &&
+      std::all_of(licenceNo.begin(), licenceNo.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!keyed) return true;
+  CompanyRecord record;
+  const StopCheck never = [] { return false; };
+  ScanDetailPage(lines, record, never);
+  const std::string cell = ToHalfWidthDigits(record[3]);
+  // The number: the digits between the last 第 and the 号 after it.
+  static const std::string kNumberStart = Cp932Literal("第");
+  static const std::string kNumberEnd = Cp932Literal("号");
+  const std::size_t start = cell.rfind(kNumberStart);
+  if (start == std::string::npos) return false;
+  const std::size_t from = start + kNumberStart.size();
+  const std::size_t end = cell.find(kNumberEnd, from);
+  if (end == std::string::npos || end == from || end - from > 9) return false;
+  long number = 0;
+  for (std::size_t at = from; at < end; ++at) {
+    if (cell[at] < '0' || cell[at] > '9') return false;
+    number = number * 10 + (cell[at] - '0');
+  }
+  if (number != std::stol(std::string(licenceNo.substr(2)))) return false;
+  const int authority = std::stoi(std::string(licenceNo.substr(0, 2)));
+  if (authority == 0) return Contains(cell, Cp932Literal("大臣"));
+  if (authority > kPrefectureCount) return false;
+  return Contains(cell, Cp932Literal(PrefectureNames()[static_cast<std::size_t>(authority - 1)]));
 }
 
 namespace {

@@ -33,9 +33,17 @@ struct ResultRow {
   std::string authority;
 };
 
+// A row of the list that names no company that can be read: its place
+// among the page's rows (0-based), and the name text it shows.
+struct UnreadableRow {
+  int row = 0;
+  std::string nameText;
+};
+
 struct ResultRowScan {
   std::vector<ResultRow> rows;
-  bool failurePage = false;  // A failure line ended the rows.
+  std::vector<UnreadableRow> unreadable;  // Rows with no licence number, or cut short.
+  bool failurePage = false;               // A failure line ended the rows.
 };
 // The result rows of one page, in page order, up to a failure line.
 ResultRowScan CollectResultRows(const PageLines& lines);
@@ -49,9 +57,23 @@ std::string DetailRowLabel(const std::string& trimmedLine);
 // Index of a row label of the detail page in the label table, or -1.
 int FindLabel(std::string_view label);
 
+// What a detail page's scan noticed besides its values.
+struct DetailNotes {
+  int permitCells = -1;  // Cells of the permit row; -1 when there was none.
+};
+
 // Fills the record from the company's detail page. False when `stop` cut
-// the scan short.
-bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopCheck& stop);
+// the scan short. A permit row of other than 29 cells is read from its
+// first cell on (土木 first), as every row is; `notes` says how many it had.
+bool ScanDetailPage(const PageLines& lines, CompanyRecord& record, const StopCheck& stop,
+                    DetailNotes* notes = nullptr);
+
+// Whether the detail page is the page of `licenceNo`: its licence number
+// cell names the key's number (第NNNNNN号, full-width digits or not) and,
+// for a key of two authority digits and six number digits, its authority
+// (00 the minister, 01..47 the prefecture's governor). A key of another
+// shape cannot be checked and passes.
+bool IsDetailPageOf(const PageLines& lines, std::string_view licenceNo);
 
 // The office page lists the office `officeName`.
 bool HasOfficeRow(const PageLines& lines, std::string_view officeName);

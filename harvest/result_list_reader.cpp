@@ -63,8 +63,16 @@ void TMyThread::ReadResultList(const StepState& state) {
       const int shown = HiddenNumber(ScanHiddenFields(lines), "dispPage");
       if (shown >= 0 && shown != page) return false;
       const int expected = page == 1 && !resumed ? scan.hitCount : hits;
-      if (expected <= 0) return true;
       const ResultRowScan rows = CollectResultRows(lines);
+      const long long listed = static_cast<long long>(rows.rows.size() + rows.unreadable.size());
+      // A page agrees with itself: no more rows than its own count leaves
+      // for it, and none at all under a count of nothing.
+      const long long left = static_cast<long long>(scan.hitCount) -
+                             static_cast<long long>(page - 1) * status_.DispCount;
+      if (scan.hitCount >= 0 && listed > std::clamp<long long>(left, 0, status_.DispCount)) {
+        return false;
+      }
+      if (expected <= 0) return true;
       if (rows.rows.empty()) return rows.failurePage;
       return page == 1 || previousRows.empty() || !SameRows(Listed(rows.rows), previousRows);
     };
@@ -75,6 +83,11 @@ void TMyThread::ReadResultList(const StepState& state) {
     }
     const ResultRowScan scan = CollectResultRows(reply.lines);
     const std::vector<ListedRow> listed = Listed(scan.rows);
+    for (const UnreadableRow& row : scan.unreadable) {
+      NoteLeftOut(status_.SearchLabel() + " page " + IntToStr(page) + " row " +
+                  IntToStr(row.row + 1) + ": " + Cp932Literal("「") + row.nameText +
+                  Cp932Literal("」") + " cannot be read (no licence number in its link)");
+    }
 
     if (page == 1 && !resumed) {
       const HitCountScan count = ScanHitCount(reply.lines);

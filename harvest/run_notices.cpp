@@ -2,6 +2,7 @@
 // front end, its log, and the outcome.
 #include "harvest/my_thread.h"
 #include "web/byte_text.h"
+#include "web/cp932.h"
 
 namespace orvane {
 
@@ -30,8 +31,15 @@ RunOutcome TMyThread::EndRun() {
   if (ledger_) outcome.journalFile = ledger_->JournalFile();
   outcome.resumable = !outcome.journalFile.empty() && !outcome.Complete() &&
                       std::filesystem::exists(outcome.journalFile);
+  outcome.oddPermitRows = static_cast<int>(oddPermitRows_.size());
   if (outcome.Complete()) {
     outcome.summary = SummaryText(totals.lines, totals.companies, totals.requests, outcome.seconds);
+    // Companies whose trades may sit one column off are for a person to
+    // check; the log names them.
+    if (outcome.oddPermitRows > 0) {
+      outcome.summary += Cp932Literal("・業種欄が29でない業者 ") +
+                         GroupThousands(outcome.oddPermitRows) + Cp932Literal("社（ログ参照）");
+    }
     log_.Write(outcome.summary);
   }
   return outcome;

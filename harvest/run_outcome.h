@@ -70,6 +70,9 @@ struct RunOutcome {
   int companies = 0;  // Distinct licences among the lines.
   long long requests = 0;
   long long seconds = 0;
+  // Companies whose permit row had other than 29 cells (this part of the
+  // run): their trades were read from the first cell on; the log names them.
+  int oddPermitRows = 0;
   // A complete run's summary for the status line; empty otherwise.
   std::string summary;
   // The run can be gone on with later: its journal stays.

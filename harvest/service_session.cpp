@@ -72,7 +72,11 @@ PageReply ServiceSession::ResultPage(const std::string& query, int page,
 
 PageReply ServiceSession::CompanyPage(const std::string& licenceNo) {
   const std::string url = DetailUrl(licenceNo);
-  return requester_.Request([&] { return Get(url); }, PageKind::Company);
+  // A redirect on the service's own host may bring another company's page.
+  const auto ofThisLicence = [&](const PageLines& lines) {
+    return IsDetailPageOf(lines, licenceNo);
+  };
+  return requester_.Request([&] { return Get(url); }, PageKind::Company, ofThisLicence);
 }
 
 PageReply ServiceSession::OfficePage(const std::string& licenceNo, const std::string& formBody,

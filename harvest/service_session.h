@@ -60,7 +60,8 @@ class ServiceSession {
   // Page `page` of the search `query`; `accept` tests a page that carries
   // a result page's markers.
   PageReply ResultPage(const std::string& query, int page, const PageRequester::Accept& accept);
-  // A company's detail page.
+  // A company's detail page: the page of this licence, never another
+  // company's.
   PageReply CompanyPage(const std::string& licenceNo);
   // The office page listing `officeName`: a GET, or, where the service
   // answers the GET with its error page, a POST of the detail page's

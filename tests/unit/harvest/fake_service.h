@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "harvest/catalog.h"
 #include "harvest_fakes.h"
 #include "sjis.h"
 #include "web/byte_text.h"
@@ -49,9 +50,9 @@ class FakeService {
     // A company the test did not describe has a plain detail page of its
     // own; an office page must be given.
     if (page != pages.end()) {
-      response.body = Sj(page->second);
+      response.body = Sj(&pages == &detailPages ? OfLicence(page->second, licence) : page->second);
     } else if (&pages == &detailPages) {
-      response.body = Sj(DetailPage("会社" + licence));
+      response.body = Sj(OfLicence(DetailPage("会社" + licence), licence));
     } else {
       response.body = "<html>no such page</html>";
     }
@@ -73,6 +74,22 @@ class FakeService {
   }
 
  private:
+  // A detail page names the licence it is of: the licence cell of a page
+  // built with DetailPage is made that licence's.
+  static std::string OfLicence(std::string page, const std::string& licence) {
+    static const std::string kCell = "<td>東京都知事（般－１）第１号</td>";
+    const std::size_t at = page.find(kCell);
+    const bool keyed =
+        licence.size() == 8 && licence.find_first_not_of("0123456789") == std::string::npos;
+    if (at == std::string::npos || !keyed) return page;
+    const int authority = std::stoi(licence.substr(0, 2));
+    const std::string who = authority == 0 ? std::string("国土交通大臣")
+                                           : std::string(PrefectureNames()[authority - 1]) + "知事";
+    return page.replace(
+        at, kCell.size(),
+        "<td>" + who + "（般－１）第" + std::to_string(std::stol(licence.substr(2))) + "号</td>");
+  }
+
   static std::string KenCodeOf(const std::string& body) {
     const std::size_t at = body.find("&kenCode=");
     if (at == std::string::npos) return "";

@@ -42,8 +42,11 @@ TEST(ReadResultList, ReadsEveryPageOfTheReportedHits) {
       {"pages run out before the hits", 60, 120, 2 + 3, 60, "60/120件", kIncomplete, 61},
       {"a page without rows", 50, 120, 1 + 3, 50, "50/120件", kIncomplete, 51},
       {"fewer rows on the last page", 70, 80, 2, 70, "70/80件", kIncomplete, 70},
-      {"fewer hits than rows", 5, 3, 1, 3, "3/3件", kCompaniesWritten, 3},
-      {"no hits", 5, 0, 1, 0, "0/0件", kNothingWritten, 1},
+      // A page listing more rows than its own count is not the page: asked
+      // for again, then given up, never read as far as the count goes.
+      {"fewer hits than rows", 5, 3, 3, 0, "0/0件", kIncomplete, 2},
+      {"no hits", 0, 0, 1, 0, "0/0件", kNothingWritten, 1},
+      {"no hits, yet rows listed", 5, 0, 3, 0, "0/0件", kIncomplete, 2},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -54,7 +57,9 @@ TEST(ReadResultList, ReadsEveryPageOfTheReportedHits) {
     const auto posts = run.fetcher->Posts();
     ASSERT_EQ(posts.size(), static_cast<std::size_t>(row.posts));
     for (std::size_t p = 1; p < posts.size(); ++p) {
-      EXPECT_EQ(posts[p].rfind("CMD=selectPage&sv_pageListNo1=", 0), 0u);
+      // A later page, or the first asked for again.
+      EXPECT_TRUE(posts[p].rfind("CMD=selectPage&sv_pageListNo1=", 0) == 0 || posts[p] == posts[0])
+          << posts[p];
     }
     EXPECT_EQ(run.host.FHarvestResult, row.result);
     EXPECT_EQ(Licences(run), row.read ? Expected(1, row.read) : std::vector<std::string>{});
