@@ -27,6 +27,7 @@
 #include "run_folder.h"
 #include "run_outcome.h"
 #include "sleep_lock.h"
+#include "web/byte_text.h"
 #include "web/cp932.h"
 #include "web/curl_page_fetcher.h"
 
@@ -123,6 +124,37 @@ std::string UnreadableJournalError(const CliOptions& options, const FileClaim& c
                        claim.unreadableJournal + "）。--restart で最初から取得し直せます");
 }
 
+// Lines of the file at `path`, as its line ends count them.
+long long LinesOf(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  long long lines = 0;
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    lines += std::count(buffer, buffer + n, '\n');
+  }
+  std::fclose(file);
+  return lines;
+}
+
+// Why an existing file may not be written over, or nothing: a file that
+// holds something and is no unfinished run of this selection is replaced
+// only with --replace (or --restart, which says the same of a run).
+std::string ReplaceError(const CliOptions& options, const FileClaim& claim, Language lang) {
+  std::error_code error;
+  if (options.replace || options.restart || claim.target != FileClaim::Target::ExistingFile ||
+      std::filesystem::file_size(claim.csvFile, error) == 0 || error) {
+    return {};
+  }
+  const long long count = LinesOf(claim.csvFile);
+  const std::string lines = GroupThousands(count);
+  return Say(lang,
+             options.out + " exists (" + lines + (count == 1 ? " line" : " lines") +
+                 "); --replace writes over it",
+             options.out + " は既に存在します（" + lines +
+                 "行）。上書きするには --replace を指定してください");
+}
+
 ConsoleHost::Style StyleFor(const CliOptions& options) {
   if (options.quiet) return ConsoleHost::Style::Quiet;
   switch (options.progress) {
@@ -201,6 +233,8 @@ int Harvest(const CliOptions& options, Language lang) {
     }
     build.selection = choice.selection;
     setup.service.host = choice.host;
+  } else if (const std::string error = ReplaceError(options, *claim, lang); !error.empty()) {
+    return UsageError(error, lang);
   }
 
   const std::filesystem::path temporaryParent = TemporaryParent();

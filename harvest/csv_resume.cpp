@@ -106,7 +106,10 @@ CsvScan ScanCsvFile(const std::filesystem::path& path, const CsvMark& mark, CsvE
   CsvScan scan;
   const ReadOnlyFile file(path);
   if (file.Fd() < 0) {
-    scan.state = file.Error() == ENOENT ? CsvResume::Missing : CsvResume::Unreadable;
+    // Before its header the run may not have made the file yet.
+    const bool missing = file.Error() == ENOENT;
+    scan.state =
+        missing ? (mark.length < 0 ? CsvResume::Ok : CsvResume::Missing) : CsvResume::Unreadable;
     return scan;
   }
   struct stat st {};

@@ -32,7 +32,8 @@ struct CsvScan {
 };
 
 // Reads `path` against `mark`. A mark set before the header was in (-1)
-// takes an empty file, or one holding part of the header line at most.
+// takes no file, an empty one, or one holding part of the header line at
+// most.
 CsvScan ScanCsvFile(const std::filesystem::path& path, const CsvMark& mark, CsvEncoding encoding);
 
 // Whether `tail` is a line of this run, whole or cut short, for one of the

@@ -97,26 +97,39 @@ RunJournal::Opening RunJournal::Open(const fs::path& file, Access access) {
     }
   }
   sqlite3* db = nullptr;
-  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    SQLITE_OPEN_NOMUTEX;
-  const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
-  std::unique_ptr<RunJournal> journal(new RunJournal(db));
+  std::unique_ptr<RunJournal> journal;
   const auto failed = [&](int code) {
     opening.state = StateOfError(code);
     opening.error = db ? sqlite3_errmsg(db) : "out of memory";
     return std::move(opening);
   };
-  if (opened != SQLITE_OK) return failed(opened);
-  if (!journal->Exec("PRAGMA busy_timeout = 5000")) return failed(sqlite3_errcode(db));
   long long layout = -1;
   long long tables = -1;
-  {
+  // A journal whose writer died needs its write-ahead log recovered before
+  // it can be read, which a read-only connection cannot do: it is read
+  // then through a connection that may recover the log and does nothing
+  // else (query_only), which changes none of what the journal holds.
+  for (int attempt = 0;; ++attempt) {
+    const bool recovering = readOnly && attempt > 0;
+    const int flags = (readOnly && !recovering ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      (readOnly ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    db = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    journal.reset(new RunJournal(db));
+    if (opened != SQLITE_OK) return failed(opened);
+    if (!journal->Exec("PRAGMA busy_timeout = 5000") ||
+        (recovering && !journal->Exec("PRAGMA query_only = 1"))) {
+      return failed(sqlite3_errcode(db));
+    }
     Statement version(db, "PRAGMA user_version");
-    if (version.Step() != SQLITE_ROW) return failed(sqlite3_errcode(db));
-    layout = version.Int(0);
     Statement count(db, "SELECT COUNT(*) FROM sqlite_master");
-    if (count.Step() != SQLITE_ROW) return failed(sqlite3_errcode(db));
-    tables = count.Int(0);
+    if (version.Step() == SQLITE_ROW && count.Step() == SQLITE_ROW) {
+      layout = version.Int(0);
+      tables = count.Int(0);
+      break;
+    }
+    const int code = sqlite3_errcode(db);
+    if (!readOnly || recovering || (code & 0xff) != SQLITE_READONLY) return failed(code);
   }
   if (layout == 0 && tables == 0) {
     if (readOnly) {

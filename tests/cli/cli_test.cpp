@@ -180,6 +180,25 @@ TEST_F(CliTest, ExitCodesTellWhatHappened) {
   }
 }
 
+TEST_F(CliTest, AnExistingFileIsWrittenOverOnlyWhenAsked) {
+  const std::string old = "\"last month's\"\r\n\"harvest\"\r\n";
+  std::ofstream(out_, std::ios::binary) << old;
+  const std::vector<std::string> args = {
+      "-o", out_.string(), "--prefectures", "13", "--categories", "all", "-q"};
+  const Outcome refused = Harvest(args);
+  EXPECT_EQ(refused.exitCode, 2) << refused.errors;
+  EXPECT_NE(refused.errors.find(out_.string() + " exists (2 lines); --replace writes over it"),
+            std::string::npos)
+      << refused.errors;
+  EXPECT_EQ(ReadWholeFile(out_), old);
+
+  std::vector<std::string> replacing = args;
+  replacing.push_back("--replace");
+  const Outcome replaced = Harvest(replacing);
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.errors;
+  EXPECT_EQ(ReadWholeFile(out_), Expected({{13, -1, "", "東京都", "全業種"}}));
+}
+
 TEST_F(CliTest, ListsTheNamesItAccepts) {
   const Outcome cities = Harvest({"--list-cities", "13"}, false);
   EXPECT_EQ(cities.exitCode, 0);

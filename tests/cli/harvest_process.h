@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ struct ProcessIo {
   std::vector<std::string> env;  // "NAME=value".
   int stdoutFd = -1;             // Instead of stdout.txt.
   int stderrFd = -1;             // Instead of stderr.txt.
+  // The largest file the process may write (prlimit --fsize), when set.
+  std::optional<rlim_t> fileSizeLimit = std::nullopt;
 };
 
 class HarvestProcess {
@@ -55,6 +58,10 @@ class HarvestProcess {
       // open that the test closed.
       for (int fd = 3; fd < 1024; ++fd) ::close(fd);
       for (const auto& e : io.env) ::putenv(const_cast<char*>(e.c_str()));
+      if (io.fileSizeLimit) {
+        const rlimit limit{*io.fileSizeLimit, *io.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
       std::vector<char*> raw;
       for (auto& a : argv) raw.push_back(a.data());
       raw.push_back(nullptr);

@@ -3,8 +3,10 @@
 // run would have written it, without a company read twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "expected_csv.h"
 #include "harvest/catalog.h"
@@ -234,6 +236,138 @@ TEST_F(ResumeTest, OneRunPerFile) {
   const Outcome restarted = Start(args).Wait();
   EXPECT_EQ(restarted.exitCode, 0) << restarted.errors;
   EXPECT_TRUE(test::SameFile(ReadWholeFile(out_), Expected(*standin)));
+}
+
+// Two links to one file are one file: a run through the second is refused
+// while a run writes through the first.
+TEST_F(ResumeTest, TwoLinksToOneFileTakeOneRunAtATime) {
+  const auto standin = StartStandin({"--latency-ms", "20"});
+  std::vector<std::string> args = Selection();
+  for (const auto& a : Service(*standin)) args.push_back(a);
+  HarvestProcess first = Start(args);
+  ASSERT_TRUE(WaitUntil([&] { return LinesIn(out_) >= 3; }));
+  const std::filesystem::path link = sandbox_.Dir() / "link.csv";
+  std::filesystem::create_hard_link(out_, link);
+
+  std::vector<std::string> second = args;
+  second.insert(second.begin(), {"--out", link.string(), "--replace"});
+  const Outcome refused = HarvestProcess(second, sandbox_.Dir()).Wait();
+  EXPECT_EQ(refused.exitCode, 2) << refused.errors;
+  EXPECT_NE(refused.errors.find("is being written by another run: orvane-harvest (pid " +
+                                std::to_string(first.Pid()) + ")"),
+            std::string::npos)
+      << refused.errors;
+  const Outcome outcome = first.Wait();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+  EXPECT_TRUE(test::SameFile(ReadWholeFile(out_), Expected(*standin)));
+}
+
+// A file size limit (prlimit --fsize) stops the run as a full disk would,
+// with the file's complete lines kept, never by killing it; the run then
+// goes on where it stopped.
+TEST_F(ResumeTest, AFileSizeLimitIsAWriteFailure) {
+  const auto standin = StartStandin();
+  std::vector<std::string> args = Selection();
+  for (const auto& a : Service(*standin)) args.push_back(a);
+  args.insert(args.begin(), {"--out", out_.string()});
+  ProcessIo limited;
+  limited.fileSizeLimit = 200 * 1024;
+  const Outcome stopped = HarvestProcess(args, sandbox_.Dir(), limited).Wait();
+  EXPECT_EQ(stopped.exitCode, 4) << stopped.errors;
+  EXPECT_NE(stopped.errors.find("journal"), std::string::npos) << stopped.errors;
+  // Stopped part of the way, its complete lines kept.
+  EXPECT_GT(LinesIn(out_), 1u);
+  const std::string whole = Expected(*standin);
+  EXPECT_LT(LinesIn(out_), static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '\n')));
+
+  std::vector<std::string> resume = {"--resume"};
+  for (const auto& a : Service(*standin)) resume.push_back(a);
+  const Outcome resumed = Start(resume).Wait();
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.errors;
+  EXPECT_TRUE(test::SameFile(ReadWholeFile(out_), Expected(*standin)));
+}
+
+// The real program killed right after each fsync or fdatasync it makes, as
+// a power loss there would end it, in a run over two searches that share
+// companies; the run that goes on must end as one uninterrupted run did.
+class SyncSweep : public ResumeTest {
+ protected:
+  SyncSweep() : small_(standin::GenerateDataset(kSeed, 40)) {
+    std::ofstream(sandbox_.Dir() / "small.tsv", std::ios::binary)
+        << standin::WriteDatasetText(small_);
+    // The prefecture with the most offices, and the one sharing the most
+    // companies with it.
+    std::map<int, std::set<std::string>> companies;
+    for (const auto& company : small_.companies) {
+      for (const auto& office : company.offices) {
+        companies[office.prefecture].insert(company.licenseNo);
+      }
+    }
+    for (const auto& [prefecture, listed] : companies) {
+      if (listed.size() > companies[first_].size()) first_ = prefecture;
+    }
+    std::size_t shared = 0;
+    for (const auto& [prefecture, listed] : companies) {
+      if (prefecture == first_) continue;
+      std::size_t both = 0;
+      for (const auto& licence : listed) both += companies[first_].count(licence);
+      if (both > shared || second_ == 0) {
+        shared = both;
+        second_ = prefecture;
+      }
+    }
+  }
+
+  Outcome Run(std::vector<std::string> args, const test::StandinProcess& standin,
+              const std::vector<std::string>& env) {
+    args.insert(args.begin(), {"--out", out_.string(), "--quiet"});
+    for (const auto& a : Service(standin)) args.push_back(a);
+    ProcessIo io;
+    io.env = env;
+    io.env.push_back(std::string("LD_PRELOAD=") + ORVANE_CRASH_AFTER_SYNC_PATH);
+    // The preloaded library is no sanitizer's: a sanitizer build lets it in.
+    io.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return HarvestProcess(args, sandbox_.Dir(), io).Wait();
+  }
+
+  std::vector<std::string> Selection() const {
+    return {"--prefectures", std::to_string(first_) + "," + std::to_string(second_), "--categories",
+            "all"};
+  }
+
+  standin::Dataset small_;
+  int first_ = 1;
+  int second_ = 0;
+};
+
+TEST_F(SyncSweep, AKillAfterAnySyncThenResumeGivesTheUninterruptedRun) {
+  const test::StandinProcess standin({"--data", (sandbox_.Dir() / "small.tsv").string()});
+  const std::filesystem::path counted = sandbox_.Dir() / "syncs";
+  const Outcome whole = Run(Selection(), standin, {"ORVANE_SYNC_COUNT_FILE=" + counted.string()});
+  ASSERT_EQ(whole.exitCode, 0) << whole.errors;
+  const std::string expected = ReadWholeFile(out_);
+  const int syncs = std::stoi(ReadWholeFile(counted));
+  ASSERT_GT(syncs, 20);
+  ASSERT_GT(LinesIn(out_), 10u);
+
+  for (int at = 1; at <= syncs; ++at) {
+    SCOPED_TRACE("killed after sync " + std::to_string(at) + " of " + std::to_string(syncs));
+    std::filesystem::remove(out_);
+    RemoveJournal(journal_);
+    const Outcome killed =
+        Run(Selection(), standin, {"ORVANE_CRASH_AFTER_SYNC=" + std::to_string(at)});
+    ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.errors;
+    // Killed before the run was in its journal: the file is started anew.
+    const auto opening = RunJournal::Open(journal_, RunJournal::Access::ReadOnly);
+    const bool unfinished = opening.journal && opening.journal->Identity().has_value();
+    std::vector<std::string> again = {unfinished ? "--resume" : "--replace"};
+    const std::vector<std::string> selection = Selection();
+    if (!unfinished) again.insert(again.end(), selection.begin(), selection.end());
+    const Outcome resumed = Run(again, standin, {});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.errors;
+    ASSERT_TRUE(test::SameFile(ReadWholeFile(out_), expected));
+    EXPECT_FALSE(std::filesystem::exists(journal_));
+  }
 }
 
 }  // namespace

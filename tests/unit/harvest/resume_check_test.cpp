@@ -50,8 +50,7 @@ class ResumeCheckTest : public testing::Test {
     RowPlace first;
     first.licenceNo = "13000001";
     first.officeName = main;
-    EXPECT_TRUE(journal->Reset(identity) &&
-                journal->SetMark({length, Hash(header_ + first_)}) &&
+    EXPECT_TRUE(journal->Reset(identity) && journal->SetMark({length, Hash(header_ + first_)}) &&
                 journal->StartStep(0, 3) && journal->PutPageRows(0, 1, page) &&
                 journal->PutRow(first, RowOutcome::Written, length));
   }
@@ -149,6 +148,8 @@ TEST_F(ResumeCheckTest, ARunCutOffBeforeItsHeaderGoesOnFromTheStart) {
   }
   WriteCsv("\"someone else's file\"\r\n");
   EXPECT_EQ(Check().state, ResumeState::FileChanged);
+  std::filesystem::remove(csvFile_);
+  EXPECT_EQ(Check().state, ResumeState::Ok);
 }
 
 }  // namespace
