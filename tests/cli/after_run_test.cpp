@@ -1,13 +1,17 @@
 // What orvane-harvest does once a run has ended: a harvest of the stand-in
 // a month later compared with the one before, change by change against
-// what the stand-in changed; runs that leave the history as it was; and
+// what the stand-in changed; runs that leave the history as it was (a
+// stopped, failed or incomplete one, or one told not to enter it); and
 // the options of the comparison checked before a run starts.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harvest/company_record.h"
@@ -56,6 +60,10 @@ class AfterRunTest : public testing::Test {
   // A harvest of every prefecture and category from `standin`, in Japanese.
   Outcome Harvest(const test::StandinProcess& standin, const fs::path& out,
                   std::vector<std::string> more = {}) {
+    return Start(standin, out, std::move(more)).Wait();
+  }
+  HarvestProcess Start(const test::StandinProcess& standin, const fs::path& out,
+                       std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"-o",
                                      out.string(),
                                      "--all",
@@ -66,13 +74,14 @@ class AfterRunTest : public testing::Test {
                                      "--pause-ms",
                                      "0"};
     args.insert(args.end(), more.begin(), more.end());
-    return Run(args);
+    return Launch(args);
   }
-  Outcome Run(const std::vector<std::string>& args) {
+  Outcome Run(const std::vector<std::string>& args) { return Launch(args).Wait(); }
+  HarvestProcess Launch(const std::vector<std::string>& args) {
     ProcessIo io;
     io.env = {"LC_ALL=ja_JP.UTF-8", "TMPDIR=" + sandbox_.Dir().string()};
     io.program = program_.Program();
-    return HarvestProcess(args, sandbox_.Dir(), io).Wait();
+    return HarvestProcess(args, sandbox_.Dir(), io);
   }
   fs::path PathOf(const std::string& name) const { return sandbox_.Dir() / name; }
 
@@ -288,6 +297,22 @@ TEST_F(AfterRunTest, RunsThatLeaveTheHistoryAsItWas) {
     EXPECT_EQ(program_.Entries(), 0u);
     EXPECT_FALSE(fs::exists(ChangeFilePath(out)));
     EXPECT_FALSE(fs::exists(ChangeFilePath("-")));
+  }
+  {
+    SCOPED_TRACE("stopped by a signal");
+    std::vector<std::string> args = kDataset;
+    args.insert(args.end(), {"--latency-ms", "20"});
+    test::StandinProcess standin(args);
+    const fs::path out = PathOf("stopped.csv");
+    HarvestProcess process = Start(standin, out);
+    for (int i = 0; i < 200 && LoadLinesFromFile(out).size() < 4; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    process.Signal(SIGINT);
+    const Outcome outcome = process.Wait();
+    EXPECT_EQ(outcome.exitCode, 130) << outcome.errors;
+    EXPECT_EQ(program_.Entries(), 0u);
+    EXPECT_FALSE(fs::exists(ChangeFilePath(out)));
   }
 }
 
