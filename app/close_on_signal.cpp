@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace orvane {
@@ -25,9 +27,12 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
+  // The thread it interrupts may be about to read errno.
+  const int savedErrno = errno;
   const char byte = 1;
   const ssize_t ignored = ::write(signalPipe[1], &byte, 1);
   static_cast<void>(ignored);
+  errno = savedErrno;
 }
 
 }  // namespace
@@ -48,10 +53,12 @@ CloseOnSignal::CloseOnSignal(QWidget& window) : window_(window) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
 }
 
 CloseOnSignal::~CloseOnSignal() {
   ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGINT, SIG_DFL);
   delete notifier_;
   notifier_ = nullptr;
   for (int& fd : signalPipe) {

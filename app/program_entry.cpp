@@ -1,5 +1,9 @@
 #include "program_entry.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <chrono>
@@ -106,6 +110,11 @@ int RunProgram(int argc, char** argv) {
       break;
   }
 
+#ifndef _WIN32
+  // A file past its size limit fails its write (EFBIG) like a full disk,
+  // instead of ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
+#endif
   const QString lockPath = SingleInstance::DefaultLockPath();
   SingleInstance instance(lockPath);
   if (!instance.Held()) {

@@ -1,5 +1,10 @@
 #include "thread.h"
 
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
+
 #include <condition_variable>
 #include <mutex>
 
@@ -78,6 +83,17 @@ void TThread::Synchronize(const std::function<void()>& fn) {
 }
 
 void TThread::Run() {
+#ifndef _WIN32
+  // The stop signals belong to the front end's thread that handles them: a
+  // handler never lands in the worker (or the threads it starts) between a
+  // failed system call and the check of its errno.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+#endif
   const bool freeOnTerminate = FreeOnTerminate;
   Execute();
   if (freeOnTerminate) delete this;

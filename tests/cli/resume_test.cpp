@@ -238,6 +238,36 @@ TEST_F(ResumeTest, OneRunPerFile) {
   EXPECT_TRUE(test::SameFile(ReadWholeFile(out_), Expected(*standin)));
 }
 
+// A journal that cannot be read stops nothing for good and loses nothing
+// unasked: the file is kept until the user starts it anew, and then the
+// journal is set aside, not deleted.
+TEST_F(ResumeTest, AJournalThatCannotBeReadIsSetAsideWhenTheFileStartsAnew) {
+  const auto standin = StartStandin();
+  std::ofstream(out_, std::ios::binary) << "\"a harvest\"\r\n";
+  std::filesystem::create_directories(journal_.parent_path());
+  std::ofstream(journal_, std::ios::binary) << "garbage, not a database\n";
+  const auto run = [&](std::vector<std::string> args) {
+    for (const auto& a : Service(*standin)) args.push_back(a);
+    return Start(args).Wait();
+  };
+  std::vector<std::string> plain = Selection();
+  plain.push_back("--replace");
+  for (const auto& args : {std::vector<std::string>{"--resume"}, plain}) {
+    const Outcome refused = run(args);
+    EXPECT_EQ(refused.exitCode, 2) << refused.errors;
+    EXPECT_NE(refused.errors.find(journal_.string()), std::string::npos) << refused.errors;
+    EXPECT_NE(refused.errors.find("--restart"), std::string::npos) << refused.errors;
+    EXPECT_EQ(ReadWholeFile(out_), "\"a harvest\"\r\n");
+  }
+  std::vector<std::string> restart = Selection();
+  restart.push_back("--restart");
+  const Outcome restarted = run(restart);
+  EXPECT_EQ(restarted.exitCode, 0) << restarted.errors;
+  EXPECT_TRUE(test::SameFile(ReadWholeFile(out_), Expected(*standin)));
+  EXPECT_EQ(ReadWholeFile(journal_.string() + ".damaged"), "garbage, not a database\n");
+  std::filesystem::remove(journal_.string() + ".damaged");
+}
+
 // Two links to one file are one file: a run through the second is refused
 // while a run writes through the first.
 TEST_F(ResumeTest, TwoLinksToOneFileTakeOneRunAtATime) {

@@ -145,6 +145,33 @@ TEST(ReadResultList, AStopRequestFinishesTheRowInHandWithoutWritingIt) {
   EXPECT_EQ(run.host.Statuses().back(), "東京都 : （一般）土木工事業 - 2/4件");
 }
 
+TEST(ReadResultList, AStopWhileAskingWhetherTheServiceStillAnswersIsAStop) {
+  // The second row's company fails; the third is the first's again, read
+  // before, so the service is asked whether it still answers before the
+  // row left out is recorded, and the stop comes during that question.
+  ReaderRun run;
+  run.service.rows = {{"13000001", "主たる営業所", "東京都知事"},
+                      {"13000002", "主たる営業所", "東京都知事"},
+                      {"13000001", "主たる営業所", "東京都知事"}};
+  run.service.failingGets["https://svc.test/TAKKEN/ksGaiyo.do?sv_licenseNo=13000002"] =
+      FetchOutcome::Failed;
+  int searchForms = 0;
+  run.fetcher = std::make_shared<test::FakeFetcher>([&](const test::FakeRequest& request) {
+    if (request.target.find("outPutKbn=1") != std::string::npos && ++searchForms == 2) {
+      run.thread->Terminate();
+      test::FakeResponse aborted;
+      aborted.outcome = FetchOutcome::Aborted;
+      return aborted;
+    }
+    return run.service(request);
+  });
+  run.Execute(test::Prefectures({12}, {0}));
+  EXPECT_EQ(searchForms, 2);
+  EXPECT_TRUE(run.host.outcome.stopped);
+  EXPECT_EQ(run.host.outcome.result, kCompaniesWritten);
+  EXPECT_EQ(Licences(run), Expected(1, 1));
+}
+
 TEST(ReadResultList, AFailedFetchNeverLeavesThePreviousPageToBeRead) {
   ReaderRun run;
   run.service.rows = NumberedRows(2);
