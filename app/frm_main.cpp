@@ -59,6 +59,7 @@ TFrmMain::~TFrmMain() {
   // notifications still reach this window while it winds down, so it never
   // waits on a window that is gone.
   destroying_ = true;
+  afterRun_.Wait();
   if (FThread != nullptr) FThread->Terminate();
   while (workerAlive_) {
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -179,6 +180,13 @@ void TFrmMain::WmStartup() {
 void TFrmMain::FormCloseQuery(bool& CanClose) {
   if (closePending_) {
     CanClose = false;  // Ending already, once the worker has stopped.
+    return;
+  }
+  if (comparing_) {
+    // The run is complete; the program ends once it is compared and kept.
+    CanClose = false;
+    closePending_ = true;
+    ShowClosing();
     return;
   }
   if (!btnCancel->isEnabled() && workerAlive_) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/after_run_job.h"
 #include "app/attention.h"
 #include "app/file_opener.h"
 #include "app/message_box.h"
@@ -24,6 +25,7 @@
 #include "harvest/harvest_host.h"
 #include "harvest/my_thread.h"
 #include "harvest/selection.h"
+#include "report/after_harvest.h"
 #include "web/service_settings.h"
 
 class QCheckBox;
@@ -125,6 +127,9 @@ class TFrmMain : public QWidget, public HarvestHost {
   // A worker has been started and its Finish has not come yet, whether the
   // window still holds it (FThread) or let go of it.
   bool WorkerAlive() const { return workerAlive_; }
+  // A complete run is being compared with the last one and entered into
+  // the history; the run ends when that is done.
+  bool Comparing() const { return comparing_; }
   // The CSV path of the current or last run.
   const QString& SaveFilePath() const { return saveFilePath_; }
 
@@ -198,6 +203,17 @@ class TFrmMain : public QWidget, public HarvestHost {
   void ShowClosing();
   // The application's cursor: `shape`, or the normal one.
   void SetCursorShape(std::optional<Qt::CursorShape> shape);
+  // After a complete run (frm_main_after_run.cpp): the comparison with the
+  // last harvest of the selection, the change file and the history, on a
+  // thread of their own. StartAfterRun starts them when the run that just
+  // ended calls for them (true: the end of the run then waits for them);
+  // AfterRunDone takes their result and ends the run.
+  bool StartAfterRun();
+  void AfterRunDone(const AfterHarvestResult& result);
+  // The status line of a complete run: its summary, then what changed.
+  QString CompleteRunStatus() const;
+  // What went wrong with the comparison or the history, in one message.
+  void ReportAfterRunWarnings();
   // Moves the progress bar and the taskbar to `position`, never back.
   void AdvanceProgress(int position);
   // Notifications from a worker the window let go of change nothing.
@@ -241,6 +257,12 @@ class TFrmMain : public QWidget, public HarvestHost {
   // The run's file lock and journal, held until its worker has ended.
   // How the last run ended, from its worker's Finish.
   RunOutcome outcome_;
+  // The run's file and what it harvests, for the comparison after it; and
+  // what the comparison found.
+  FinishedHarvest runHarvest_;
+  AfterRunJob afterRun_;
+  AfterHarvestResult changes_;
+  bool comparing_ = false;
   // Searches begun, and whether the taskbar shows the run's progress yet.
   int progressSteps_ = 0;
   bool progressShown_ = false;

@@ -109,6 +109,12 @@ void TFrmMain::btnActionClick() {
   }
   inputs.setup.claim = claim.claim;
   inputs.setup.resume = claim.resume;
+  // Kept for the comparison after a complete run.
+  runHarvest_ = {};
+  runHarvest_.csvFile = FSaveFileName;
+  runHarvest_.identity =
+      HistoryIdentity(RunIdentityOf(inputs.selection, inputs.setup, FSaveFileName));
+  runHarvest_.encoding = inputs.setup.csvEncoding;
   std::unique_ptr<TThread> worker;
   if (const auto failure = FailureOf([&] {
         worker =
@@ -266,6 +272,7 @@ bool TFrmMain::StartWorker(std::unique_ptr<TThread> worker) {
   const int lastResult = FHarvestResult;
   FHarvestResult = kNothingWritten;
   outcome_ = RunOutcome{};
+  changes_ = {};
   FThreadRunning = true;
   if (const auto failure = FailureOf([&] { workerFactory_->Start(*worker); })) {
     FThreadRunning = false;
@@ -352,9 +359,7 @@ void TFrmMain::EndRun(unsigned code) {
   // the message on; the line of any other run is cleared after it. The
   // worker wrote the summary before it stopped running.
   const bool complete = code == run_state::kStarted || code == run_state::kNothingFound;
-  const QString summary = complete && !FThreadRunning
-                              ? QString::fromStdString(Cp932ToUtf8(outcome_.summary).text)
-                              : QString();
+  const QString summary = complete && !FThreadRunning ? CompleteRunStatus() : QString();
   if (!summary.isEmpty()) lblStatus->setText(summary);
   // The controls stay as they are while the message is up.
   ShowRunEndMessage(code);
@@ -368,9 +373,11 @@ void TFrmMain::EndRun(unsigned code) {
 void TFrmMain::ShowRunEndMessage(unsigned code) {
   switch (code) {
     case run_state::kStarted:
+      ReportAfterRunWarnings();
       OfferToOpenFile();
       break;
     case run_state::kNothingFound:
+      ReportAfterRunWarnings();
       MessageBox(QStringLiteral(u"該当する業者情報は見つかりませんでした。"),
                  QStringLiteral(u"検索終了"), kInfoOnTop);
       break;
@@ -549,7 +556,8 @@ void TFrmMain::Finish(const RunOutcome& outcome) {
   if (destroying_) return;
   if (FThread != nullptr) {
     KeepOutcome(outcome);
-    btnCancelClick();
+    // A complete run ends once it has been compared and kept.
+    if (!StartAfterRun()) btnCancelClick();
     return;
   }
   // A worker the window had let go of: the run already ended for the user.

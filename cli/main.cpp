@@ -14,8 +14,10 @@
 #include <optional>
 #include <thread>
 
+#include "after_run.h"
 #include "cli_options.h"
 #include "cli_selection.h"
+#include "compare_command.h"
 #include "console_host.h"
 #include "harvest/catalog.h"
 #include "harvest/file_claim.h"
@@ -190,6 +192,9 @@ int Harvest(const CliOptions& options, Language lang) {
     std::fprintf(stderr, "orvane-harvest: %s\n", error.c_str());
     return kExitFileFault;
   }
+  if (const std::string error = CompareWithError(options, lang); !error.empty()) {
+    return UsageError(error, lang);
+  }
 
   // One run per file, and an unfinished run is gone on with or replaced
   // only when asked. Standard output is reached through its own path, so
@@ -320,6 +325,16 @@ int Harvest(const CliOptions& options, Language lang) {
   if (!outcome.summary.empty() && !options.quiet) {
     std::fprintf(stderr, "%s\n", Cp932ToUtf8(outcome.summary).text.c_str());
   }
+  // What changed since the last harvest of the selection; the harvest is
+  // complete whatever happens here.
+  if (ComparesAfterRun(outcome, target)) {
+    const AfterHarvestResult changes = AfterRun(
+        options, RunIdentityOf(build.selection, setup, target), outcome, target, folders, lang);
+    std::fputs(
+        AfterRunText(changes, options.quiet, StyleFor(options) == ConsoleHost::Style::Json, lang)
+            .c_str(),
+        stderr);
+  }
   // What was left out, and why, is in the run's log.
   if (conclusion.exitCode != 0 && conclusion.exitCode != 1 && !setup.logFile.empty()) {
     std::fprintf(stderr, "log: %s\n", setup.logFile.c_str());
@@ -356,7 +371,8 @@ int Main(int argc, char** argv) {
     }
     case Command::ListCities:
       return ListCities(options.cityMode, lang);
-    case Command::Compare:  // Wired with the history and reports.
+    case Command::Compare:
+      return RunCompareCommand(options.compareOlder, options.compareNewer, options.out, lang);
     case Command::Workbook:
       return UsageError(
           Say(lang, "this command is not available yet", "このコマンドはまだ使えません"), lang);

@@ -33,7 +33,7 @@ std::string UsageText(Language language) {
   orvane-harvest -o ファイル 選択 [オプション...]
   orvane-harvest -o ファイル --resume [オプション...]
   orvane-harvest --estimate 選択 [オプション...]
-  orvane-harvest --compare 古いファイル 新しいファイル -o 変更.csv
+  orvane-harvest --compare 古いファイル 新しいファイル [-o 変更.csv]
   orvane-harvest --workbook ファイル.csv -o ファイル.xlsx
   orvane-harvest --list-prefectures | --list-cities 都道府県 | --list-categories
   orvane-harvest -h | -V
@@ -87,8 +87,9 @@ CSV ファイルに書き出します。
 ほかのコマンド:
   --estimate                選択の各検索の最初のページだけを読み、件数の合計と
                             取得にかかる時間を表示します。ファイルは書きません
-  --compare 古い 新しい     2 つの取得ファイルを比較し、変更を -o のファイルに
-                            書き出します（取得はしません）
+  --compare 古い 新しい     2 つの取得ファイルを比較し、変更を -o のファイル
+                            （なければ 新しい_変更.csv）に書き出します
+                            （取得はしません）
   --workbook ファイル.csv   取得ファイルからワークブック（-o ファイル.xlsx）を
                             作ります（取得はしません）
 
@@ -132,7 +133,7 @@ left_s）。
   orvane-harvest -o FILE SELECTION [OPTION...]
   orvane-harvest -o FILE --resume [OPTION...]
   orvane-harvest --estimate SELECTION [OPTION...]
-  orvane-harvest --compare OLDER NEWER -o CHANGES.csv
+  orvane-harvest --compare OLDER NEWER [-o CHANGES.csv]
   orvane-harvest --workbook FILE.csv -o FILE.xlsx
   orvane-harvest --list-prefectures | --list-cities PREF | --list-categories
   orvane-harvest -h | -V
@@ -188,7 +189,8 @@ Other commands:
                             selection and print the totals and the time a
                             harvest would take; writes no file
   --compare OLDER NEWER     compare two harvest files and write the changes to
-                            the -o file; no harvest
+                            the -o file (without -o, NEWER_変更.csv beside
+                            NEWER); no harvest
   --workbook FILE.csv       write a workbook (-o FILE.xlsx) from a harvest file;
                             no harvest
 

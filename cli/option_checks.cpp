@@ -92,7 +92,8 @@ void Checker::CheckSelection(unsigned mode) {
 }
 
 void Checker::CheckOutput(unsigned mode) {
-  if (mode != kEstimate && seen.count(kOut) == 0) {
+  // The change file of --compare goes beside the newer file without -o.
+  if (mode != kEstimate && mode != kCompare && seen.count(kOut) == 0) {
     Fail("-o/--out FILE is required", "-o/--out ファイル を指定してください");
     return;
   }

@@ -268,7 +268,13 @@ TEST(ParseCommandLine, TakesTheRunsNewChoicesAndCommands) {
        [](const CliOptions& o) { EXPECT_EQ(o.compareNewer, "new.csv"); }},
       {{"--compare", "old.csv", "-o", "c.csv"}, "--compare needs two files", none},
       {{"--compare", "old.csv"}, "--compare needs two files", none},
-      {{"--compare", "a", "b"}, "--out FILE is required", none},
+      // Without -o the change file goes beside the newer file.
+      {{"--compare", "a", "b"},
+       "",
+       [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Compare);
+         EXPECT_EQ(o.out, "");
+       }},
       {{"--compare", "a", "b", "-o", "c", "--all"}, "--all does not go with --compare", none},
       {{"--compare", "a", "b", "-o", "c", "--hours", "1-2"}, "--hours does not go with", none},
       {{"--workbook", "h.csv", "-o", "h.xlsx"},

@@ -25,12 +25,13 @@ struct Outcome {
   std::string output;  // What it wrote to stdout.
 };
 
-// Where the process's standard streams go besides the default files, and
-// what its environment adds.
+// Where the process's standard streams go besides the default files, what
+// its environment adds, and which copy of the program runs.
 struct ProcessIo {
   std::vector<std::string> env;  // "NAME=value".
   int stdoutFd = -1;             // Instead of stdout.txt.
   int stderrFd = -1;             // Instead of stderr.txt.
+  std::string program = {};      // Instead of the build's orvane-harvest.
   // The largest file the process may write (prlimit --fsize), when set.
   std::optional<rlim_t> fileSizeLimit = std::nullopt;
 };
@@ -40,7 +41,7 @@ class HarvestProcess {
   HarvestProcess(const std::vector<std::string>& args, const std::filesystem::path& folder,
                  const ProcessIo& io = {})
       : errFile_(folder / "stderr.txt"), outFile_(folder / "stdout.txt") {
-    std::vector<std::string> argv = {ORVANE_HARVEST_PATH};
+    std::vector<std::string> argv = {io.program.empty() ? ORVANE_HARVEST_PATH : io.program};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = ::fork();
     if (pid_ == 0) {
