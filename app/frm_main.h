@@ -193,6 +193,8 @@ class TFrmMain : public QWidget, public HarvestHost {
   int FinalRunState() const;
   void ShowRunEndMessage(unsigned code);
   void OfferToOpenFile();
+  // The cause of a service failure for its message (code page 932).
+  std::string ServiceFailureDetail() const;
   // A Yes/No question about the run in progress. A run that ends before
   // the answer closes the question, and the answer counts as No.
   int AskAboutRun(const QString& text, const QString& caption);

@@ -29,9 +29,11 @@
 #include "app/csv_target.h"
 #include "app/frm_main.h"
 #include "app/run_state.h"
+#include "app/service_section.h"
 #include "app/w7taskbar.h"
 #include "harvest/company_record.h"
 #include "harvest/run_ledger.h"
+#include "harvest/service_trouble.h"
 #include "web/cp932.h"
 
 namespace orvane {
@@ -135,6 +137,7 @@ TFrmMain::RunInputs TFrmMain::TakeRunInputs() {
   RunInputs inputs;
   inputs.selection = TakeSelection();
   inputs.setup.service = ReadServiceSettings();
+  inputs.setup.hours = ReadServiceHours(IniFile(IniPath()));
   inputs.setup.csvEncoding = CsvEncoding::Cp932;
   inputs.setup.appDir = ResponseFolder();
   inputs.setup.logFile = NewRunLogPath(folders_.stateFolder, std::chrono::system_clock::now());
@@ -384,7 +387,7 @@ void TFrmMain::ShowRunEndMessage(unsigned code) {
     case run_state::kServiceFailure:
       MessageBox(WithDetail(QStringLiteral(u"サイトへのアクセスができませんでした。\r\n"
                                            u"しばらく時間を置いてから再度実行してください。"),
-                            outcome_.cause),
+                            ServiceFailureDetail()),
                  kError, kInfoOnTop);
       break;
     case run_state::kCsvCreateFailure:
@@ -440,6 +443,18 @@ void TFrmMain::ShowRunEndMessage(unsigned code) {
     default:  // Cancelled: no message.
       break;
   }
+}
+
+std::string TFrmMain::ServiceFailureDetail() const {
+  // What ended the run at the service, as a sentence to act on; the
+  // libcurl text stays in the run's log.
+  const bool told = outcome_.trouble != FetchFailure::None ||
+                    (outcome_.httpStatus > 0 && outcome_.httpStatus != 200);
+  if (!told) return outcome_.cause;
+  const ServiceSettings service = ReadServiceSettings();
+  return Utf8ToCp932(TroubleSentence(outcome_.trouble, outcome_.httpStatus, service.host,
+                                     TroubleLanguage::Japanese))
+      .text;
 }
 
 void TFrmMain::OfferToOpenFile() {

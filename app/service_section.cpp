@@ -24,4 +24,8 @@ ServiceSettings ReadServiceSection(const IniFile& ini, const std::filesystem::pa
   return service;
 }
 
+std::optional<RunHours> ReadServiceHours(const IniFile& ini) {
+  return ReadRunHours(Trim(ini.ReadString(kSection, "Hours", "")));
+}
+
 }  // namespace orvane

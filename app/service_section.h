@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
+#include "harvest/run_hours.h"
 #include "web/ini_file.h"
 #include "web/service_settings.h"
 
@@ -13,5 +15,9 @@ namespace orvane {
 // Host (host or host:port), CaFile (a PEM file; a relative path counts from
 // `baseDir`) and PauseMs. A missing or empty value keeps the default.
 ServiceSettings ReadServiceSection(const IniFile& ini, const std::filesystem::path& baseDir);
+
+// Hours (such as 22-7): the hours of the day a run may ask the service in;
+// nothing when missing or not two hours that differ.
+std::optional<RunHours> ReadServiceHours(const IniFile& ini);
 
 }  // namespace orvane

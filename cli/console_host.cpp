@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "json_text.h"
 #include "terminal_text.h"
 #include "web/cp932.h"
 
@@ -19,24 +20,6 @@ std::string Clock(long long s) {
     std::snprintf(text, sizeof text, "%02lld:%02lld", s / 60, s % 60);
   }
   return text;
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string TimeStamp() {
@@ -73,7 +56,11 @@ std::string ProgressJson(const RunProgress& p) {
          ",\"lines_written\":" + std::to_string(p.lines) +
          ",\"requests\":" + std::to_string(p.requests) +
          ",\"elapsed_s\":" + std::to_string(p.elapsedSeconds) +
-         ",\"left_s\":" + (p.secondsLeft >= 0 ? std::to_string(p.secondsLeft) : "null") + "}";
+         ",\"left_s\":" + (p.secondsLeft >= 0 ? std::to_string(p.secondsLeft) : "null") +
+         ",\"waiting_cause\":" +
+         (p.waitingCause.empty() ? "null" : JsonString(Cp932ToUtf8(p.waitingCause).text)) +
+         ",\"patience_left_s\":" +
+         (p.patienceLeftSeconds >= 0 ? std::to_string(p.patienceLeftSeconds) : "null") + "}";
 }
 
 ConsoleHost::ConsoleHost(Style style, std::FILE* out, Language lang)

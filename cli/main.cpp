@@ -1,12 +1,15 @@
 // orvane-harvest: the window's harvest, unattended, from a terminal or a
 // scheduler.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -19,11 +22,13 @@
 #include "cli_selection.h"
 #include "compare_command.h"
 #include "console_host.h"
+#include "end_json.h"
 #include "harvest/catalog.h"
 #include "harvest/file_claim.h"
 #include "harvest/folders.h"
 #include "harvest/my_thread.h"
 #include "harvest/run_ledger.h"
+#include "harvest/service_trouble.h"
 #include "messages.h"
 #include "resume_choice.h"
 #include "run_folder.h"
@@ -157,6 +162,19 @@ std::string ReplaceError(const CliOptions& options, const FileClaim& claim, Lang
                  "行）。上書きするには --replace を指定してください");
 }
 
+// A failure's cause for the message: what ended the run at the service as
+// a sentence to act on, anything else as the run told it.
+std::string FailureDetail(const RunOutcome& outcome, const std::string& host, Language lang) {
+  const bool service =
+      outcome.result == kServiceFailed && (outcome.trouble != FetchFailure::None ||
+                                           (outcome.httpStatus > 0 && outcome.httpStatus != 200));
+  if (!service) return Cp932ToUtf8(outcome.cause).text;
+  return TroubleSentence(
+      outcome.trouble, outcome.httpStatus,
+      host.empty() ? std::string(ServiceSettings::kDefaultHost) : host,
+      lang == Language::Japanese ? TroubleLanguage::Japanese : TroubleLanguage::English);
+}
+
 ConsoleHost::Style StyleFor(const CliOptions& options) {
   if (options.quiet) return ConsoleHost::Style::Quiet;
   switch (options.progress) {
@@ -262,6 +280,7 @@ int Harvest(const CliOptions& options, Language lang) {
   setup.claim = claim;
   setup.resume = choice.resume;
   setup.logFile = NewRunLogPath(folders.stateFolder, std::chrono::system_clock::now());
+  if (options.hours) setup.hours = RunHours{options.hours->start, options.hours->end};
 
   ConsoleHost host(StyleFor(options), stderr, lang);
   host.FSaveFileName = target;
@@ -311,11 +330,27 @@ int Harvest(const CliOptions& options, Language lang) {
   end.stopped = stopped || outcome.stopped;
   end.linesWritten = outcome.lines;
   end.hitsTotal = static_cast<int>(std::min<long long>(outcome.hits, INT32_MAX));
-  end.failureDetail = Cp932ToUtf8(outcome.cause).text;
+  end.failureDetail = FailureDetail(outcome, setup.service.host, lang);
+  end.closedPipe = outcome.result == kCsvWriteFailed &&
+                   outcome.cause.find(std::strerror(EPIPE)) != std::string::npos;
   end.out = options.out;
   end.tempFile = (folder.Path() / std::string(TMyThread::TempFileName)).string();
   end.quiet = options.quiet;
   const Conclusion conclusion = Conclude(end, lang);
+  // What changed since the last harvest of the selection; the harvest is
+  // complete whatever happens here.
+  std::optional<AfterHarvestResult> changes;
+  if (ComparesAfterRun(outcome, target)) {
+    changes = AfterRun(options, RunIdentityOf(build.selection, setup, target), outcome, target,
+                       folders, lang);
+  }
+  const bool json = StyleFor(options) == ConsoleHost::Style::Json;
+  if (json) {
+    // The stream stays JSON to its end: the end is an object too.
+    std::fprintf(stderr, "%s\n",
+                 EndJson(outcome, conclusion, changes, setup.logFile, lang).c_str());
+    return conclusion.exitCode;
+  }
   std::fputs(conclusion.message.c_str(), stderr);
   // Counts that moved while the run read the whole country prefecture by
   // prefecture: told, not an error.
@@ -325,21 +360,33 @@ int Harvest(const CliOptions& options, Language lang) {
   if (!outcome.summary.empty() && !options.quiet) {
     std::fprintf(stderr, "%s\n", Cp932ToUtf8(outcome.summary).text.c_str());
   }
-  // What changed since the last harvest of the selection; the harvest is
-  // complete whatever happens here.
-  if (ComparesAfterRun(outcome, target)) {
-    const AfterHarvestResult changes = AfterRun(
-        options, RunIdentityOf(build.selection, setup, target), outcome, target, folders, lang);
-    std::fputs(
-        AfterRunText(changes, options.quiet, StyleFor(options) == ConsoleHost::Style::Json, lang)
-            .c_str(),
-        stderr);
-  }
-  // What was left out, and why, is in the run's log.
-  if (conclusion.exitCode != 0 && conclusion.exitCode != 1 && !setup.logFile.empty()) {
-    std::fprintf(stderr, "log: %s\n", setup.logFile.c_str());
+  if (changes) std::fputs(AfterRunText(*changes, options.quiet, false, lang).c_str(), stderr);
+  // Where the run's log is, after every run; after a quiet one only when
+  // something went wrong (what was left out, and why, is in it).
+  const bool wentWell =
+      conclusion.exitCode == kExitWritten || conclusion.exitCode == kExitNothingFound;
+  if (!setup.logFile.empty() && (!options.quiet || !wentWell)) {
+    std::fprintf(stderr, "%s%s\n", Say(lang, "log: ", "ログ: ").c_str(), setup.logFile.c_str());
   }
   return conclusion.exitCode;
+}
+
+// Standard input, output and error closed when the program starts would
+// be taken by the first files it opens (the log, the journal), and the CSV
+// written to standard output would go into one of them: each closed one is
+// opened on /dev/null first. True when standard output was open.
+bool OpenClosedStandardStreams() {
+  bool outputOpen = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) outputOpen = false;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  return outputOpen;
 }
 
 int Main(int argc, char** argv) {
@@ -348,6 +395,7 @@ int Main(int argc, char** argv) {
   // as EFBIG, a write failure like any other.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+  const bool outputOpen = OpenClosedStandardStreams();
   const Language lang = LanguageOfEnvironment();
   const ParseResult parsed = ParseCommandLine({argv + 1, argv + argc}, lang);
   if (!parsed.error.empty()) return UsageError(parsed.error, lang);
@@ -377,6 +425,13 @@ int Main(int argc, char** argv) {
       return UsageError(
           Say(lang, "this command is not available yet", "このコマンドはまだ使えません"), lang);
     case Command::Harvest:
+      if (options.out == "-" && !outputOpen) {
+        std::fprintf(stderr, "orvane-harvest: %s\n",
+                     Say(lang, "standard output is closed: -o - has nowhere to write",
+                         "標準出力が閉じられているため、-o - では書き出せません。")
+                         .c_str());
+        return kExitFileFault;
+      }
       if (options.estimate) {
         return UsageError(
             Say(lang, "--estimate is not available yet", "--estimate はまだ使えません"), lang);

@@ -100,6 +100,15 @@ Conclusion Conclude(const RunEnd& end, Language lang) {
       } else if (end.result == kCsvNotCreated) {
         c.message =
             failure + Say(lang, "cannot create " + file, file + " を作成できませんでした。");
+      } else if (end.closedPipe) {
+        // The reader of standard output went away (head, a closed pager):
+        // no fault of the disk.
+        c.message =
+            failure +
+            Say(lang, "the reader of " + file + " closed the pipe; the lines before went out whole",
+                file +
+                    " の読み手がパイプを閉じました。それまでの行はそのまま"
+                    "出力されています。");
       } else {
         c.message =
             failure + Say(lang,

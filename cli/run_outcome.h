@@ -22,6 +22,7 @@ struct RunEnd {
   int linesWritten = 0;       // Company lines in the file.
   int hitsTotal = 0;          // Hits the searches reported.
   std::string failureDetail;  // UTF-8; the cause of a failure, if known.
+  bool closedPipe = false;    // A write to a pipe whose reader went away.
   std::string out;            // The CSV target as given; "-" is standard output.
   std::string tempFile;       // The temporary response file.
   bool quiet = false;

@@ -342,7 +342,9 @@ TEST_F(CliTest, AClosedPipeFailsTheCsvButNotTheProgress) {
     ::close(fds[0]);
     const Outcome outcome = process.Wait();
     EXPECT_EQ(outcome.exitCode, 4) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("writing standard output failed"), std::string::npos)
+    // Told as a closed pipe, not as a full disk.
+    EXPECT_NE(outcome.errors.find("the reader of standard output closed the pipe"),
+              std::string::npos)
         << outcome.errors;
     EXPECT_EQ(LeftInTmp(), std::vector<std::filesystem::path>{});
   }
@@ -363,6 +365,32 @@ TEST_F(CliTest, AClosedPipeFailsTheCsvButNotTheProgress) {
   }
 }
 
+TEST_F(CliTest, AServiceThatNeverAnswersIsToldWithACauseAfterTheQuickRetries) {
+  // A typo in the port: nothing listens there. The two quick retries, then
+  // the cause a person can act on, in the session's language.
+  const Outcome outcome = Harvest({"-o", out_.string(), "--prefectures", "13", "--categories",
+                                   "all", "--service", "127.0.0.1:1", "--pause-ms", "0", "-q"},
+                                  false, {{"LANG=ja_JP.UTF-8", "LC_ALL="}});
+  EXPECT_EQ(outcome.exitCode, 3) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("127.0.0.1:1 に接続できません"), std::string::npos)
+      << outcome.errors;
+}
+
+TEST_F(CliTest, AClosedStandardOutputIsNeverTakenByAFileOfTheRun) {
+  ProcessIo closed;
+  closed.closeStdout = true;
+  // `-o - >&-`: nowhere to write; the CSV must not go into the log.
+  const Outcome refused =
+      Harvest({"-o", "-", "--prefectures", "13", "--categories", "all"}, true, closed);
+  EXPECT_EQ(refused.exitCode, 4) << refused.errors;
+  EXPECT_NE(refused.errors.find("standard output is closed"), std::string::npos) << refused.errors;
+  // Into a file, a closed standard output is no matter.
+  const Outcome written = Harvest(
+      {"-o", out_.string(), "--prefectures", "13", "--categories", "all", "-q"}, true, closed);
+  EXPECT_EQ(written.exitCode, 0) << written.errors;
+  EXPECT_EQ(ReadWholeFile(out_), Expected({{13, -1, "", "東京都", "全業種"}}));
+}
+
 TEST_F(CliTest, JsonProgressFollowsTheRun) {
   const Outcome outcome = Harvest({"-o", out_.string(), "--prefectures", "13,沖縄県",
                                    "--categories", "all", "--progress", "json"});
@@ -371,16 +399,25 @@ TEST_F(CliTest, JsonProgressFollowsTheRun) {
   std::size_t start = 0;
   for (std::size_t end; (end = outcome.errors.find('\n', start)) != std::string::npos;
        start = end + 1) {
+    // Every line is JSON, the end too.
     const std::string line = outcome.errors.substr(start, end - start);
-    if (line.empty() || line.front() != '{') continue;  // The closing message.
     const auto value = test::JsonValue::Parse(line);
     ASSERT_TRUE(value.has_value()) << line;
     updates.push_back(*value);
   }
-  ASSERT_GE(updates.size(), 2u);  // At least one update per search.
+  ASSERT_GE(updates.size(), 3u);  // At least one update per search, and the end.
   const int lines = static_cast<int>(LoadLinesFromFile(out_).size()) - 1;
   ASSERT_GT(lines, 0);
+  const test::JsonValue ended = updates.back();
+  updates.pop_back();
+  EXPECT_EQ(ended.StringOr("event"), "end");
+  EXPECT_EQ(ended.StringOr("result"), "complete");
+  EXPECT_EQ(ended.NumberOr("exit_code", -1), 0);
+  EXPECT_EQ(ended.NumberOr("lines", -1), lines);
+  EXPECT_NE(ended.StringOr("summary").find("完了："), std::string::npos);
+  EXPECT_FALSE(ended.StringOr("log").empty());
   const test::JsonValue& last = updates.back();
+  EXPECT_EQ(last.StringOr("event"), "");
   EXPECT_EQ(last.NumberOr("search", 0), 2);
   EXPECT_EQ(last.NumberOr("searches", 0), 2);
   EXPECT_LE(last.NumberOr("lines_written", -1), lines);

@@ -32,6 +32,8 @@ struct ProcessIo {
   int stdoutFd = -1;             // Instead of stdout.txt.
   int stderrFd = -1;             // Instead of stderr.txt.
   std::string program = {};      // Instead of the build's orvane-harvest.
+  // Standard output closed (`>&-`) when the program starts.
+  bool closeStdout = false;
   // The largest file the process may write (prlimit --fsize), when set.
   std::optional<rlim_t> fileSizeLimit = std::nullopt;
 };
@@ -58,6 +60,7 @@ class HarvestProcess {
       // Only the three streams: an inherited pipe end would keep a pipe
       // open that the test closed.
       for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+      if (io.closeStdout) ::close(1);
       for (const auto& e : io.env) ::putenv(const_cast<char*>(e.c_str()));
       if (io.fileSizeLimit) {
         const rlimit limit{*io.fileSizeLimit, *io.fileSizeLimit};
