@@ -1,8 +1,5 @@
 #include "response_file.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace orvane {
 
 bool ResponseFile::Open() {
@@ -20,23 +17,10 @@ bool ResponseFile::Append(const char* data, std::size_t size) {
   }
   received_ += size;
   if (!Open()) return false;
-  while (size > 0) {
-    const std::size_t take = std::min(size, kChunkSize - chunkFill_);
-    if (!chunkCut_) {
-      const void* zero = std::memchr(data, 0, take);
-      const std::size_t keep =
-          zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - data) : take;
-      if (keep > 0 && std::fwrite(data, 1, keep, file_) != keep) failed_ = true;
-      chunkCut_ = zero != nullptr;
-    }
-    chunkFill_ += take;
-    if (chunkFill_ == kChunkSize) {
-      chunkFill_ = 0;
-      chunkCut_ = false;
-    }
-    data += take;
-    size -= take;
-  }
+  // Every byte as it came, a zero byte too: a page with one is damaged, and
+  // the requester must see that to ask for it again, never read it with a
+  // part of it missing.
+  if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
   return !failed_;
 }
 

@@ -1,6 +1,6 @@
-// Where a response body goes: the file is created (or emptied) only when
-// the first bytes arrive, so a fetch that gets no response leaves it as it
-// was.
+// Where a response body goes, byte for byte: the file is created (or
+// emptied) only when the first bytes arrive, so a fetch that gets no
+// response leaves it as it was.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,6 @@ namespace orvane {
 
 class ResponseFile {
  public:
-  // The body is stored in reads of this many bytes, each cut at its first
-  // zero byte.
-  static constexpr std::size_t kChunkSize = 1000;
   // No page of the service comes near this; a body that grows past it is
   // not a page, and neither memory nor the file may follow it.
   static constexpr std::size_t kMaxBodyBytes = 16u << 20;
@@ -40,8 +37,6 @@ class ResponseFile {
   bool failed_ = false;
   bool tooLarge_ = false;
   std::size_t received_ = 0;
-  std::size_t chunkFill_ = 0;  // Bytes of the current chunk seen so far.
-  bool chunkCut_ = false;      // A zero byte ended the current chunk.
 };
 
 }  // namespace orvane

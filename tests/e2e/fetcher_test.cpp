@@ -59,15 +59,21 @@ TEST_F(FetcherTest, StoresTheBodyAsDelivered) {
     long status;
   };
   const std::string body2500 = EchoBody(2500);
+  // A zero byte is kept where it came, so that the page is known to be
+  // damaged; no byte around it is lost.
+  const auto withZeroAt = [&](std::size_t at) {
+    std::string body = body2500;
+    body[at] = '\0';
+    return body;
+  };
   const Row rows[] = {
       {"size=3000", EchoBody(3000), 200},             // A whole number of reads.
       {"size=3000&status=404", EchoBody(3000), 404},  // Error pages are stored too.
       {"size=3000&chunked=1", EchoBody(3000), 200},
       {"size=0", "", 200},  // An empty body, an empty file.
-      // A zero byte cuts the read of 1000 bytes it falls in; later reads stay.
-      {"size=2500&zero_at=1500", body2500.substr(0, 1500) + body2500.substr(2000), 200},
-      {"size=2500&zero_at=1500&chunked=1", body2500.substr(0, 1500) + body2500.substr(2000), 200},
-      {"size=2500&zero_at=0", body2500.substr(1000), 200},
+      {"size=2500&zero_at=1500", withZeroAt(1500), 200},
+      {"size=2500&zero_at=1500&chunked=1", withZeroAt(1500), 200},
+      {"size=2500&zero_at=0", withZeroAt(0), 200},
   };
   for (const auto& row : rows) {
     std::ofstream(file_, std::ios::binary) << "previous page";
