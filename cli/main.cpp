@@ -29,6 +29,7 @@
 #include "sleep_lock.h"
 #include "web/cp932.h"
 #include "web/curl_page_fetcher.h"
+#include "workbook_command.h"
 
 namespace orvane::cli {
 namespace {
@@ -322,8 +323,12 @@ int Main(int argc, char** argv) {
     }
     case Command::ListCities:
       return ListCities(options.cityMode, lang);
+    case Command::Workbook: {
+      const ProgramFolders folders = FindFolders(ExecutableFolder());
+      return RunWorkbookCommand(options.workbookFrom, options.out, options.replace,
+                                {folders.journalFolder, folders.settingsFile}, lang);
+    }
     case Command::Compare:  // Wired with the history and reports.
-    case Command::Workbook:
       return UsageError(
           Say(lang, "this command is not available yet", "このコマンドはまだ使えません"), lang);
     case Command::Harvest:
