@@ -123,6 +123,12 @@ inline std::map<std::string, SheetRows> ReadWorkbook(const std::filesystem::path
   return sheets;
 }
 
+// The cell at row r, column c, or an empty cell past the rows the reader gave.
+inline SheetCell At(const SheetRows& rows, std::size_t r, std::size_t c) {
+  if (r >= rows.size() || c >= rows[r].size()) return {};
+  return rows[r][c];
+}
+
 // A text cell and a number (or date) cell, for expectations.
 inline SheetCell T(std::string text) { return {std::move(text), true}; }
 inline SheetCell N(std::string text) { return {std::move(text), false}; }

@@ -37,12 +37,6 @@ inline std::string SheetDate(std::chrono::sys_days day) {
   return text;
 }
 
-// The cell at row r, column c, or an empty cell past the rows the reader gave.
-inline SheetCell At(const SheetRows& rows, std::size_t r, std::size_t c) {
-  if (r >= rows.size() || c >= rows[r].size()) return {};
-  return rows[r][c];
-}
-
 class WorkbookTest : public testing::Test {
  protected:
   void SetUp() override {
