@@ -37,6 +37,7 @@ struct CommandCase {
   bool replace;
   int code;
   const char* message;  // Part of what stderr says.
+  const char* note;     // Another part, or "".
   bool outThere;        // The file `out` names, afterwards.
 };
 
@@ -62,21 +63,19 @@ TEST(RunWorkbookCommand, WritesTheWorkbookOrSaysWhatStoppedIt) {
   SetDay(ChangeFilePath(dir / "part.csv"), 2020, 1, 1);
 
   const CommandCase cases[] = {
-      {"written", "h.csv", "h.xlsx", false, 0, "workbook written: ", true},
-      {"the counts", "h.csv", "h2.xlsx", false, 0,
-       "(2 lines, 2 companies, 0 licences ending soon, 0 changes from ", true},
-      {"a value that cannot be read", "h.csv", "h3.xlsx", false, 0,
-       "1 lines have a licence period that cannot be read", true},
+      {"written, with its change file", "h.csv", "h.xlsx", false, 0,
+       "(2 lines, 2 companies, 0 licences ending soon, 0 changes from ",
+       "1 lines have a licence period that cannot be read; their dates are empty\n", true},
       {"an unfinished run, its change file older", "part.csv", "p.xlsx", false, 0,
-       "(1 lines, 1 companies, 0 licences ending soon; the run did not end complete)", true},
+       "(1 lines, 1 companies, 0 licences ending soon; the run did not end complete)", "", true},
       {"an existing workbook", "h.csv", "there.xlsx", false, 2,
-       "there.xlsx exists already; --replace writes over it", true},
+       "there.xlsx exists already; --replace writes over it", "", true},
       {"onto the harvest file", "h.csv", "h.csv", true, 2,
-       "the workbook would replace the harvest file", true},
+       "the workbook would replace the harvest file", "", true},
       {"a bad harvest file", "bad.csv", "b.xlsx", false, 2,
-       "bad.csv, line 2: the line has 50 fields instead of 49", false},
+       "bad.csv, line 2: the line has 50 fields instead of 49", "", false},
       {"into a missing folder", "h.csv", "no/h.xlsx", false, 4, "h.xlsx: No such file or directory",
-       false},
+       "", false},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +85,7 @@ TEST(RunWorkbookCommand, WritesTheWorkbookOrSaysWhatStoppedIt) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, c.code);
     EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    EXPECT_NE(said.find(c.note), std::string::npos) << said;
     EXPECT_EQ(std::filesystem::exists(dir / c.out), c.outThere);
   }
   EXPECT_EQ(ReadWholeFile(dir / "there.xlsx"), "kept");
