@@ -9,6 +9,8 @@
 namespace orvane {
 namespace {
 
+constexpr std::size_t kLicenceKeyColumn = 0;
+constexpr std::size_t kAuthorityNameColumn = 4;
 constexpr std::size_t kCapitalColumn = 14;
 constexpr std::size_t kPeriodColumn = 16;
 constexpr std::size_t kStartColumn = kColumnCount;
@@ -61,7 +63,8 @@ bool WriteListSheet(XlsxBook& book, HarvestFileReader& reader, const WorkbookInp
     const CapitalAmount capital = ParseCapital(f[kCapitalColumn]);
     if (capital.unreadable) ++figures.unreadableCapitals;
     if (capital.yen) table.Number(kYenColumn, *capital.yen);
-    table.Text(kAuthorityColumn, AuthorityLabel(AuthorityOf(f[0], f[4])));
+    table.Text(kAuthorityColumn,
+               AuthorityLabel(AuthorityOf(f[kLicenceKeyColumn], f[kAuthorityNameColumn])));
     table.EndRow();
 
     facts.Add(line, expiry);

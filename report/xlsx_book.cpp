@@ -46,10 +46,10 @@ XlsxBook::XlsxBook(const std::filesystem::path& file, const std::filesystem::pat
     error_ = "cannot start the workbook";
     return;
   }
-  formats_[static_cast<int>(CellKind::Text)] = NewFormat("@");
-  formats_[static_cast<int>(CellKind::Date)] = NewFormat("yyyy/mm/dd");
-  formats_[static_cast<int>(CellKind::Count)] = NewFormat("#,##0");
-  formats_[static_cast<int>(CellKind::Yen)] = NewFormat("#,##0");
+  formats_[static_cast<std::size_t>(CellKind::Text)] = NewFormat("@");
+  formats_[static_cast<std::size_t>(CellKind::Date)] = NewFormat("yyyy/mm/dd");
+  formats_[static_cast<std::size_t>(CellKind::Count)] = NewFormat("#,##0");
+  formats_[static_cast<std::size_t>(CellKind::Yen)] = NewFormat("#,##0");
   header_ = NewFormat("@");
   format_set_bold(header_);
   format_set_text_wrap(header_);
@@ -93,7 +93,9 @@ lxw_chart* XlsxBook::AddChart(std::uint8_t type) {
   return chart;
 }
 
-lxw_format* XlsxBook::Format(CellKind kind) const { return formats_[static_cast<int>(kind)]; }
+lxw_format* XlsxBook::Format(CellKind kind) const {
+  return formats_[static_cast<std::size_t>(kind)];
+}
 
 void XlsxBook::Check(int error) {
   if (error != LXW_NO_ERROR && error_.empty()) {

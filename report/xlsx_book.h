@@ -5,6 +5,7 @@
 // its rows as a whole (counts, widths) is known before or set after them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,7 +58,7 @@ class XlsxBook {
   lxw_workbook* book_ = nullptr;
   std::string temporaryFolder_;  // libxlsxwriter keeps the pointer.
   std::string error_;
-  lxw_format* formats_[4] = {};
+  std::array<lxw_format*, 4> formats_{};  // By CellKind.
   lxw_format* header_ = nullptr;
   lxw_format* note_ = nullptr;
   lxw_format* bold_ = nullptr;
