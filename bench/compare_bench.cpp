@@ -92,8 +92,8 @@ bool Compare(const std::filesystem::path& older, const std::filesystem::path& ne
 int main(int argc, char** argv) {
   const long lines = argc > 1 ? std::atol(argv[1]) : 530000;
   const unsigned changed = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 2;
-  const std::filesystem::path folder = argc > 2
-                                           ? std::filesystem::path(argv[2])
+  const std::filesystem::path folder = argc > 3
+                                           ? std::filesystem::path(argv[3])
                                            : std::filesystem::temp_directory_path() /
                                                  ("bench-compare-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
