@@ -37,6 +37,7 @@
 #include "web/byte_text.h"
 #include "web/cp932.h"
 #include "web/curl_page_fetcher.h"
+#include "workbook_command.h"
 
 namespace orvane::cli {
 namespace {
@@ -421,9 +422,11 @@ int Main(int argc, char** argv) {
       return ListCities(options.cityMode, lang);
     case Command::Compare:
       return RunCompareCommand(options.compareOlder, options.compareNewer, options.out, lang);
-    case Command::Workbook:
-      return UsageError(
-          Say(lang, "this command is not available yet", "このコマンドはまだ使えません"), lang);
+    case Command::Workbook: {
+      const ProgramFolders folders = FindFolders(ExecutableFolder());
+      return RunWorkbookCommand(options.workbookFrom, options.out, options.replace,
+                                {folders.journalFolder, folders.settingsFile}, lang);
+    }
     case Command::Harvest:
       if (options.out == "-" && !outputOpen) {
         std::fprintf(stderr, "orvane-harvest: %s\n",

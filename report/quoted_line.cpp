@@ -16,8 +16,7 @@ void QuotedField::CopyTo(std::string& out) const {
   }
 }
 
-QuotedLineSplit SplitQuotedLine(std::string_view line,
-                                std::array<QuotedField, kColumnCount>& fields) {
+QuotedLineSplit SplitQuotedLine(std::string_view line, std::span<QuotedField> fields) {
   std::size_t pos = 0;
   int count = 0;
   while (true) {
@@ -36,7 +35,7 @@ QuotedLineSplit SplitQuotedLine(std::string_view line,
       }
       break;
     }
-    // Fields past the 49th are counted for the message, not kept.
+    // Fields past the last are counted for the message, not kept.
     if (static_cast<std::size_t>(count) < fields.size()) {
       fields[static_cast<std::size_t>(count)] = {line.substr(start, pos - start), doubled};
     }

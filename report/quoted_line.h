@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,12 @@ struct QuotedLineSplit {
   int field = 0;
 };
 
-// Splits a line without its line end into the 49 fields of a harvest line.
-// Structure only: the bytes of a field are not looked at, so this holds for
-// code page 932 (whose second bytes are never a quote or a comma) as well
-// as for UTF-8.
-QuotedLineSplit SplitQuotedLine(std::string_view line,
-                                std::array<QuotedField, kColumnCount>& fields);
+// Splits a line without its line end into exactly fields.size() fields
+// (the 49 of a harvest line, the 10 of a change file line). Structure
+// only: the bytes of a field are not looked at, so this holds for code
+// page 932 (whose second bytes are never a quote or a comma) as well as
+// for UTF-8.
+QuotedLineSplit SplitQuotedLine(std::string_view line, std::span<QuotedField> fields);
 
 // Appends `field` enclosed in quotes, a quote doubled. A control byte
 // becomes a space, as in the harvest file, so that no field splits a line.
