@@ -270,6 +270,31 @@ TEST_F(AfterRunTest, AMonthLaterEveryChangeOfTheServiceIsReportedOnceAndNothingE
   EXPECT_NE(outcome.errors.find(counts), std::string::npos) << outcome.errors;
 }
 
+TEST_F(AfterRunTest, ARefreshThroughTheHistoryReadsTheChangedCompaniesOnly) {
+  int port = 0;
+  int wholeRun = 0;
+  {
+    test::StandinProcess standin(kDataset);
+    port = standin.Port();
+    ASSERT_EQ(Harvest(standin, PathOf("first.csv")).exitCode, 0);
+    wholeRun = standin.Stats().Requests("detail");
+  }
+  std::vector<std::string> later = kDataset;
+  later.insert(later.end(), {"--mutate", "7:3", "--port", std::to_string(port)});
+  test::StandinProcess standin(later);
+  const Outcome outcome = Harvest(standin, PathOf("second.csv"), {"--reuse-days", "30"});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+  // The history's entry kept what the list showed: only changed, new and
+  // newly listed companies are read again, and the summary says what was
+  // reused and what could not be seen.
+  const int read = standin.Stats().Requests("detail");
+  EXPECT_GT(read, 0);
+  EXPECT_LT(read * 5, wholeRun);
+  EXPECT_NE(outcome.errors.find("再利用 "), std::string::npos) << outcome.errors;
+  EXPECT_EQ(outcome.errors.find("照合なし"), std::string::npos) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("詳細ページを読み直していない"), std::string::npos) << outcome.errors;
+}
+
 TEST_F(AfterRunTest, RunsThatLeaveTheHistoryAsItWas) {
   struct Case {
     const char* name;
