@@ -29,10 +29,11 @@ int RecordingMessageBox::Show(QWidget*, const QString& text, const QString& capt
   return (flags & 0xF00) == mb::kDefaultButton2 ? mb::kIdNo : mb::kIdYes;
 }
 
-std::optional<QString> ScriptedFileDialog::GetSaveFileName(QWidget*,
-                                                           const SaveDialogOptions& options) {
+std::optional<SaveDialogChoice> ScriptedFileDialog::GetSaveFileName(
+    QWidget*, const SaveDialogOptions& options) {
   asked.append(options);
-  return answer;
+  if (!answer) return std::nullopt;
+  return SaveDialogChoice{*answer, fileType.isEmpty() ? options.nameFilters.value(0) : fileType};
 }
 
 namespace {

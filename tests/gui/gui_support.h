@@ -61,11 +61,16 @@ class RecordingMessageBox final : public MessageBoxSeam {
   std::function<void(const ShownMessage&)> whileShown;
 };
 
-// Records the files the window asked the desktop to open.
+// Records the files and folders the window asked the desktop to open;
+// those in `failing` fail as on a desktop without a program for them.
 class RecordingOpener final : public FileOpenerSeam {
  public:
-  void Open(const QString& path) override { opened << path; }
+  bool Open(const QString& path) override {
+    opened << path;
+    return !failing.contains(path);
+  }
   QStringList opened;
+  QStringList failing;
 };
 
 // Counts the completion sounds and attention requests.
@@ -79,9 +84,10 @@ class RecordingAttention final : public AttentionSeam {
 
 class ScriptedFileDialog final : public FileDialogSeam {
  public:
-  std::optional<QString> GetSaveFileName(QWidget* parent,
-                                         const SaveDialogOptions& options) override;
+  std::optional<SaveDialogChoice> GetSaveFileName(QWidget* parent,
+                                                  const SaveDialogOptions& options) override;
   std::optional<QString> answer;  // Nothing: the user cancels.
+  QString fileType;               // Empty: the type the dialog opened with.
   QList<SaveDialogOptions> asked;
 };
 

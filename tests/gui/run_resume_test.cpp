@@ -24,13 +24,12 @@
 namespace orvane::test {
 namespace {
 
-constexpr int kNoAnswer = 0;  // The test gives no answer: the default button.
-
 const QString kDone =
     QStringLiteral(u"業者情報の取得が完了しました。\n保存したファイルを開きますか？");
 
 QString ResumeQuestion(int lines) {
-  return QStringLiteral(u"前回の取得が途中で終了しています（%1件取得済み）。続きから再開しますか？")
+  return QStringLiteral(
+             u"前回の取得が途中で終了しています（%1件取得済み）。\n続きから再開しますか？")
       .arg(lines);
 }
 
@@ -75,18 +74,22 @@ class RunResumeTest : public QObject {
 
 void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered_data() {
   QTest::addColumn<bool>("sameSelection");
-  QTest::addColumn<int>("answer");
+  QTest::addColumn<QList<int>>("answers");
   QTest::addColumn<bool>("resumed");
-  QTest::newRow("same selection, Yes (the default): goes on") << true << kNoAnswer << true;
-  QTest::newRow("same selection, No: starts anew") << true << int(mb::kIdNo) << false;
-  QTest::newRow("another selection: no question, starts anew") << false << kNoAnswer << false;
+  // The question about going on comes first; only a file started anew is
+  // asked about replacing, once.
+  QTest::newRow("same selection, Yes (the default): goes on") << true << QList<int>{} << true;
+  QTest::newRow("same selection, No, then replace it: starts anew")
+      << true << QList<int>{mb::kIdNo, mb::kIdYes} << false;
+  QTest::newRow("another selection: replace it, starts anew")
+      << false << QList<int>{mb::kIdYes} << false;
 }
 
 // A run cancelled while its third line's pages are on their way leaves two
 // lines and its journal; the next run into the file is asked about it.
 void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered() {
   QFETCH(bool, sameSelection);
-  QFETCH(int, answer);
+  QFETCH(QList<int>, answers);
   QFETCH(bool, resumed);
   StandinWindow run({"--latency-ms", "300"});
   TFrmMain& form = *run;
@@ -121,15 +124,17 @@ void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered() {
 
   if (!sameSelection) run.Tick({}, {kSpecificBuilding});
   const qsizetype shownBefore = run.window->messages.shown.size();
-  if (answer != kNoAnswer) run.window->messages.answers = {answer};
+  run.window->messages.answers = answers;
   const int pagesBeforeLast = companyPages();
   run.Start(path);
   QTRY_VERIFY_WITH_TIMEOUT(run.Idle(), 20000);
   QCOMPARE(form.RunState, run_state::kStarted);
 
   const QList<ShownMessage>& shown = run.window->messages.shown;
+  const QString replace = QStringLiteral(u"「東京の業者.csv」は既に存在します。\n上書きしますか？");
   if (sameSelection) {
-    QCOMPARE(Texts(shown, shownBefore), (QStringList{ResumeQuestion(2), kDone}));
+    QCOMPARE(Texts(shown, shownBefore), resumed ? QStringList{ResumeQuestion(2), kDone}
+                                                : QStringList{ResumeQuestion(2), replace, kDone});
     QCOMPARE(shown[shownBefore].caption, QStringLiteral(u"処理確認"));
     QCOMPARE(shown[shownBefore].flags, 0x40024u);  // Yes is the default.
     // Either way the file ends as an uninterrupted run's, byte for byte;
@@ -142,7 +147,7 @@ void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered() {
       QCOMPARE(pages, pagesOfAWholeRun);
     }
   } else {
-    QCOMPARE(Texts(shown, shownBefore), QStringList{kDone});
+    QCOMPARE(Texts(shown, shownBefore), (QStringList{replace, kDone}));
     const CsvContent csv = ReadCsv(path);
     QCOMPARE(csv.header, CsvHeaderLine());
     QVERIFY(csv.rows.size() > ReadCsv(reference).rows.size());
@@ -217,7 +222,7 @@ void RunResumeTest::FileChangedSinceTheRunIsNotGoneOnWith() {
   form.btnAction->click();
   QStringList expected{ResumeQuestion(0)};
   if (!reason.isEmpty()) {
-    expected << reason + QStringLiteral(u"、続きから再開できません。最初から取得し直しますか？");
+    expected << reason + QStringLiteral(u"、続きから再開できません。\n最初から取得し直しますか？");
   }
   QCOMPARE(Texts(window.messages.shown), expected);
   if (!reason.isEmpty()) {
@@ -271,7 +276,10 @@ void RunResumeTest::FileOfAnotherRunIsRefused() {
     other.Release(false);
   }
 
+  window.messages.answers = {mb::kIdYes};  // Replace the file.
   form.btnAction->click();
+  QCOMPARE(window.messages.shown.size(), 2);
+  QCOMPARE(window.messages.shown[1].caption, QStringLiteral(u"上書き確認"));
   QCOMPARE(window.workers.started, 1);
   QCOMPARE(window.workers.setups[0].claim->journalFile, journal);
   QVERIFY(!window.workers.setups[0].resume);
