@@ -110,6 +110,9 @@ class ScriptedWorkers final : public WorkerFactory {
 
   // Lets every waiting worker end.
   void Release();
+  // What the workers' outcome tells besides their result: company lines,
+  // the summary (code page 932), and whether the run can be gone on with.
+  void SetOutcome(int lines, std::string summary, bool resumable = false);
   // Workers made, started, and still running (their Finish has not returned).
   int created = 0;
   // The setup each worker was made with.
@@ -127,6 +130,7 @@ class ScriptedWorkers final : public WorkerFactory {
     long long hits = 0;
     std::string cause;
     std::string summary;
+    bool resumable = false;
   };
 
  private:

@@ -4,10 +4,14 @@
 // that changed since use a journal made here and scripted workers.
 #include <unistd.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/run_state.h"
@@ -54,6 +58,24 @@ std::filesystem::path JournalOf(TFrmMain& form, const QString& path) {
   return JournalPathFor(form.Folders().journalFolder, path.toStdString());
 }
 
+// A journal as a run of the window's selection leaves it after writing
+// `header` to `path`.
+void LeaveUnfinishedRun(TFrmMain& form, const QString& path, const std::string& header) {
+  const SelectionSnapshot selection = form.TakeSelection();
+  RunIdentity identity;
+  identity.csvFile = path.toStdString();
+  identity.selection = SelectionToText(selection);
+  identity.host = form.ReadServiceSettings().BaseUrl();
+  identity.encoding = static_cast<int>(CsvEncoding::Cp932);
+  identity.plan = MakeSearchPlan(selection, kPageSize).Text();
+  QVERIFY(MakeFolder(form.Folders().journalFolder));
+  auto opening = RunJournal::Open(JournalOf(form, path), RunJournal::Access::ReadWrite);
+  QVERIFY2(opening.journal, opening.error.c_str());
+  QVERIFY(opening.journal->Reset(identity));
+  QVERIFY(opening.journal->SetMark(
+      {static_cast<long long>(header.size()), HashBytes(kEmptyHash, header)}));
+}
+
 bool NothingInJournalFolder(TFrmMain& form) {
   std::error_code error;
   return std::filesystem::is_empty(form.Folders().journalFolder, error);
@@ -70,6 +92,7 @@ class RunResumeTest : public QObject {
   void FileChangedSinceTheRunIsNotGoneOnWith_data();
   void FileChangedSinceTheRunIsNotGoneOnWith();
   void FileOfAnotherRunIsRefused();
+  void RealDialogsAskAboutGoingOnBeforeReplacing();
 };
 
 void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered_data() {
@@ -195,23 +218,8 @@ void RunResumeTest::FileChangedSinceTheRunIsNotGoneOnWith() {
   window.UseScriptedWorkers();
   const QString path = *window.dialog.answer;
 
-  // A journal as a run of this selection leaves it after its header line.
   const std::string header = CsvHeaderLine() + "\r\n";
-  const SelectionSnapshot selection = form.TakeSelection();
-  RunIdentity identity;
-  identity.csvFile = path.toStdString();
-  identity.selection = SelectionToText(selection);
-  identity.host = form.ReadServiceSettings().BaseUrl();
-  identity.encoding = static_cast<int>(CsvEncoding::Cp932);
-  identity.plan = MakeSearchPlan(selection, kPageSize).Text();
-  QVERIFY(MakeFolder(form.Folders().journalFolder));
-  {
-    auto opening = RunJournal::Open(JournalOf(form, path), RunJournal::Access::ReadWrite);
-    QVERIFY2(opening.journal, opening.error.c_str());
-    QVERIFY(opening.journal->Reset(identity));
-    QVERIFY(opening.journal->SetMark(
-        {static_cast<long long>(header.size()), HashBytes(kEmptyHash, header)}));
-  }
+  LeaveUnfinishedRun(form, path, header);
   std::string bytes = header;
   if (change == u"line added") bytes += "\"added\"\r\n";
   if (change == u"edited") bytes[1] = 'X';
@@ -290,6 +298,58 @@ void RunResumeTest::FileOfAnotherRunIsRefused() {
   // The run left no journal behind: the lock file went with the lock.
   QVERIFY(NothingInJournalFolder(form));
   QVERIFY(JournalLock(journal).Held());
+}
+
+// With the real dialogs: choosing the file of an unfinished run asks first
+// whether to go on with it, never Qt's question about replacing it; No then
+// asks about replacing, once, and No to that starts nothing.
+void RunResumeTest::RealDialogsAskAboutGoingOnBeforeReplacing() {
+  Sandbox sandbox;
+  QtMessageBox messageBox;
+  QtFileDialog fileDialog;
+  ScriptedWorkers workers;
+  TFrmMain form(sandbox.Path(), messageBox, fileDialog);
+  form.SetWorkerFactory(workers);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTRY_VERIFY(form.lstArea->currentRow() == 0);  // The start-up step has run.
+  UserTick(*form.lstArea, kTokyo, true);
+  UserTick(*form.lstCtgr, kGeneralBuilding, true);
+  const QString path = sandbox.Path() + QStringLiteral("/run.csv");
+  const std::string header = CsvHeaderLine() + "\r\n";
+  LeaveUnfinishedRun(form, path, header);
+  WriteBytes(path, header);
+
+  WhenOpen<QFileDialog>(&form, [&](QFileDialog& dialog) {
+    dialog.setDirectory(sandbox.Path());
+    dialog.selectFile(path);
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+  // Each question once, answered No, with the button it offers first.
+  QStringList questions;
+  QList<int> defaults;
+  std::function<void()> answerNo = [&] {
+    WhenOpen<QMessageBox>(&form, [&](QMessageBox& box) {
+      if (!questions.isEmpty() && questions.last() == box.text()) return answerNo();
+      questions << box.text();
+      defaults << int(box.standardButton(box.defaultButton()));
+      if (questions.size() < 3) answerNo();
+      box.button(QMessageBox::No)->click();
+    });
+  };
+  answerNo();
+  QTimer::singleShot(15000, &form, [] {
+    if (QWidget* stuck = QApplication::activeModalWidget()) stuck->close();
+  });
+  QTest::mouseClick(form.btnAction, Qt::LeftButton);
+
+  QCOMPARE(questions,
+           (QStringList{ResumeQuestion(0),
+                        QStringLiteral(u"「run.csv」は既に存在します。\n上書きしますか？")}));
+  QCOMPARE(defaults, (QList<int>{int(QMessageBox::Yes), int(QMessageBox::No)}));
+  QCOMPARE(workers.created, 0);
+  QCOMPARE(ReadBytes(path), header);
+  QVERIFY(form.btnAction->isEnabled());
 }
 
 }  // namespace orvane::test
