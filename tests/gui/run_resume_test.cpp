@@ -156,8 +156,9 @@ void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered() {
   const QList<ShownMessage>& shown = run.window->messages.shown;
   const QString replace = QStringLiteral(u"「東京の業者.csv」は既に存在します。\n上書きしますか？");
   if (sameSelection) {
-    QCOMPARE(Texts(shown, shownBefore), resumed ? QStringList{ResumeQuestion(2), kDone}
-                                                : QStringList{ResumeQuestion(2), replace, kDone});
+    const QStringList expected = resumed ? QStringList{ResumeQuestion(2), kDone}
+                                         : QStringList{ResumeQuestion(2), replace, kDone};
+    QCOMPARE(Texts(shown, shownBefore), expected);
     QCOMPARE(shown[shownBefore].caption, QStringLiteral(u"処理確認"));
     QCOMPARE(shown[shownBefore].flags, 0x40024u);  // Yes is the default.
     // Either way the file ends as an uninterrupted run's, byte for byte;

@@ -84,7 +84,9 @@ void RunWorkbookTest::WorkbookIsWrittenWhenTheRunEnds() {
   StatusHistory history(*form.lblStatus);
   run.Tick({kTokyo}, {kGeneralBuilding});
   if (workbookType) run.window->dialog.fileType = kWorkbookFilter;
-  run.window->messages.answers = {mb::kIdYes};  // Cancel, or open the file.
+  // Cancel, or open the file (after the message about the workbook).
+  run.window->messages.answers = {mb::kIdYes};
+  if (end == int(End::WorkbookFails)) run.window->messages.answers.prepend(mb::kIdOk);
   run.Start(run.PathOf(typed));
   QCOMPARE(form.SaveFilePath(), csv);
   QCOMPARE(form.WorkbookPath(), xlsx);
