@@ -41,19 +41,19 @@ EndKind KindOf(int code) {
     case run_state::kCancelled:
       return {u"中断しました", u"同じファイルを選ぶと再開できます"};
     case run_state::kServiceFailure:
-      return {u"接続できずに中止", u"後で同じファイルを選ぶと再開できます"};
+      return {u"接続できずに中止", u"後で同じファイルで再開できます"};
     case run_state::kHumanCheckStop:
-      return {u"確認画面のため中止", u"後で同じファイルを選ぶと再開できます"};
+      return {u"確認画面で中止", u"後で同じファイルで再開できます"};
     case run_state::kIncompleteRun:
-      return {u"一部を取得できずに終了", u"同じファイルを選ぶと残りを取得できます"};
+      return {u"一部未取得", u"同じファイルで残りを取得できます"};
     case run_state::kCsvWriteFailure:
     case run_state::kJournalFailure:
     case run_state::kTempFileFailure:
-      return {u"書き込めずに中止", u"空きを確認後、同じファイルで再開できます"};
+      return {u"書き込めずに中止", u"空きを確認後に再開できます"};
     case run_state::kFileChangedStop:
-      return {u"ファイルが変更されていたため中止", u"同じファイルを選ぶと再開できます"};
+      return {u"ファイルの変更で中止", u"同じファイルで再開できます"};
     default:
-      return {u"予期しないエラーで中止", u"同じファイルを選ぶと再開できます"};
+      return {u"エラーで中止", u"同じファイルを選ぶと再開できます"};
   }
 }
 

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/run_state.h"
+#include "app/run_texts.h"
 #include "app/status_label.h"
 #include "gui_support.h"
 #include "harvest/run_outcome.h"
@@ -28,6 +30,7 @@ class StatusLineTest : public QObject {
   void TextIsFittedToTheLine();
   void RunProgressKeepsItsCounts();
   void SummaryThatPointsToTheLogNamesIt();
+  void EverySentenceAfterARunFitsTheLine();
 };
 
 void StatusLineTest::TextIsFittedToTheLine_data() {
@@ -116,6 +119,27 @@ void StatusLineTest::SummaryThatPointsToTheLogNamesIt() {
   QVERIFY2(form.lblStatus->toolTip().startsWith(summary + u'\n') &&
                form.lblStatus->toolTip().endsWith(QStringLiteral(u"ログ（英語）：") + log),
            qPrintable(form.lblStatus->toolTip()));
+}
+
+// What a run that did not end complete leaves in the status line must be
+// read whole, what can be done included, even for a whole-country file
+// (some 530,000 lines).
+void StatusLineTest::EverySentenceAfterARunFitsTheLine() {
+  Sandbox sandbox;
+  Window window(sandbox);
+  const StatusLabel& line = *window->lblStatus;
+  RunOutcome outcome;
+  outcome.lines = 999999;
+  outcome.resumable = true;
+  using namespace run_state;
+  for (const int code :
+       {kCancelled, kServiceFailure, kCsvCreateFailure, kCsvWriteFailure, kUnexpectedFailure,
+        kTempFileFailure, kIncompleteRun, kHumanCheckStop, kJournalFailure, kFileChangedStop}) {
+    const QString text = run_texts::RunEndStatus(code, &outcome);
+    QVERIFY(!text.isEmpty());
+    QVERIFY2(line.fontMetrics().horizontalAdvance(text) <= line.contentsRect().width(),
+             qPrintable(text));
+  }
 }
 
 }  // namespace orvane::test
