@@ -69,13 +69,11 @@ void RunEndTest::CancelActsByRunState_data() {
   QTest::newRow("finished by the service's failure")
       << kStarted << false << 2 << QString() << kNoAnswer << kServiceFailure << serviceFailure
       << error << 0x40040u << int(After::Idle)
-      << QStringLiteral(
-             u"接続できずに中止：1,234件を保存済み（後で同じファイルを選ぶと再開できます）");
+      << QStringLiteral(u"接続できずに中止：1,234件を保存済み（後で同じファイルで再開できます）");
   QTest::newRow("finished by the service's failure, with its cause")
       << kStarted << false << 2 << certificate << kNoAnswer << kServiceFailure
       << serviceFailure + u'\n' + certificate << error << 0x40040u << int(After::Idle)
-      << QStringLiteral(
-             u"接続できずに中止：1,234件を保存済み（後で同じファイルを選ぶと再開できます）");
+      << QStringLiteral(u"接続できずに中止：1,234件を保存済み（後で同じファイルで再開できます）");
   QTest::newRow("finished, the CSV file not created")
       << kStarted << false << 3 << certificate << kNoAnswer << kCsvCreateFailure
       << QStringLiteral(
@@ -90,16 +88,14 @@ void RunEndTest::CancelActsByRunState_data() {
              u"それまでに書き込んだ業者情報はファイルに残っています。"
              u"ディスクの空き容量を確認してください。")
       << error << 0x40040u << int(After::Idle)
-      << QStringLiteral(
-             u"書き込めずに中止：1,234件を保存済み（空きを確認後、同じファイルで再開できます）");
+      << QStringLiteral(u"書き込めずに中止：1,234件を保存済み（空きを確認後に再開できます）");
   QTest::newRow("finished by an unexpected error")
       << kStarted << false << 5 << QString() << kNoAnswer << kUnexpectedFailure
       << QStringLiteral(
              u"予期しないエラーのため、取得処理を中止しました。\n"
              u"それまでに取得した業者情報はファイルに残っています。")
       << error << 0x40040u << int(After::Idle)
-      << QStringLiteral(
-             u"予期しないエラーで中止：1,234件を保存済み（同じファイルを選ぶと再開できます）");
+      << QStringLiteral(u"エラーで中止：1,234件を保存済み（同じファイルを選ぶと再開できます）");
   QTest::newRow("finished, the temporary file not written")
       << kStarted << false << 6 << tempFileFull << kNoAnswer << kTempFileFailure
       << QStringLiteral(
@@ -107,8 +103,7 @@ void RunEndTest::CancelActsByRunState_data() {
              u"空き容量と書き込み権限を確認してください。\n") +
              tempFileFull
       << error << 0x40040u << int(After::Idle)
-      << QStringLiteral(
-             u"書き込めずに中止：1,234件を保存済み（空きを確認後、同じファイルで再開できます）");
+      << QStringLiteral(u"書き込めずに中止：1,234件を保存済み（空きを確認後に再開できます）");
   // Counts of 1234 lines and 1234567 hits: see CancelActsByRunState.
   QTest::newRow("finished with companies left out")
       << kStarted << false << 7 << QString() << kNoAnswer << kIncompleteRun
@@ -116,17 +111,14 @@ void RunEndTest::CancelActsByRunState_data() {
              u"一部の業者情報を取得できませんでした（取得 1,234件／該当 1,234,567件）。"
              u"ログを確認してください。\nログ（英語）：/ｄ/log/run.log")
       << error << 0x40040u << int(After::Idle)
-      << QStringLiteral(
-             u"一部を取得できずに終了：1,"
-             u"234件を保存済み（同じファイルを選ぶと残りを取得できます）");
+      << QStringLiteral(u"一部未取得：1,234件を保存済み（同じファイルで残りを取得できます）");
   QTest::newRow("stopped by the service's human check")
       << kStarted << false << 8 << QString() << kNoAnswer << kHumanCheckStop
       << QStringLiteral(
              u"サービスから確認画面が返されたため、取得処理を中止しました。"
              u"時間を置いてから再度実行してください。")
       << error << 0x40040u << int(After::Idle)
-      << QStringLiteral(
-             u"確認画面のため中止：1,234件を保存済み（後で同じファイルを選ぶと再開できます）");
+      << QStringLiteral(u"確認画面で中止：1,234件を保存済み（後で同じファイルで再開できます）");
   QTest::newRow("cancelled, the worker stopped")
       << kCancelled << false << 1 << QString() << kNoAnswer << kCancelled << QString() << QString()
       << 0u << int(After::Idle)
