@@ -69,6 +69,8 @@ AfterHarvestResult AfterRun(const CliOptions& options, const RunIdentity& run,
   harvest.lines = outcome.lines;
   harvest.companies = outcome.companies;
   harvest.finishedAt = std::chrono::system_clock::now();
+  harvest.listedFieldsFile = outcome.listedFieldsFile;
+  harvest.reusedCompanies = outcome.reusedCompanies;
 
   AfterHarvestOptions after;
   after.historyFolder = folders.historyFolder;

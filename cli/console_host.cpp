@@ -60,7 +60,8 @@ std::string ProgressJson(const RunProgress& p) {
          ",\"waiting_cause\":" +
          (p.waitingCause.empty() ? "null" : JsonString(Cp932ToUtf8(p.waitingCause).text)) +
          ",\"patience_left_s\":" +
-         (p.patienceLeftSeconds >= 0 ? std::to_string(p.patienceLeftSeconds) : "null") + "}";
+         (p.patienceLeftSeconds >= 0 ? std::to_string(p.patienceLeftSeconds) : "null") +
+         ",\"reused\":" + std::to_string(p.reused) + "}";
 }
 
 ConsoleHost::ConsoleHost(Style style, std::FILE* out, Language lang)

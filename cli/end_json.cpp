@@ -72,7 +72,9 @@ std::string EndJson(const RunOutcome& outcome, const Conclusion& conclusion,
   return "{\"event\":\"end\",\"result\":" + Text(ResultName(outcome, conclusion.exitCode)) +
          ",\"exit_code\":" + Number(conclusion.exitCode) + ",\"lines\":" + Number(outcome.lines) +
          ",\"hits\":" + Number(outcome.hits) + ",\"companies\":" + Number(outcome.companies) +
-         ",\"requests\":" + Number(outcome.requests) + ",\"elapsed_s\":" + Number(outcome.seconds) +
+         ",\"requests\":" + Number(outcome.requests) +
+         ",\"reused\":" + Number(outcome.reusedCompanies) +
+         ",\"elapsed_s\":" + Number(outcome.seconds) +
          ",\"summary\":" + (outcome.summary.empty() ? "null" : Cp932Text(outcome.summary)) +
          ",\"message\":" + Text(WithoutLineEnd(conclusion.message)) + ",\"count_check\":" +
          (outcome.countCheck.empty() ? "null" : Cp932Text(WithoutLineEnd(outcome.countCheck))) +

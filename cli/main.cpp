@@ -30,6 +30,7 @@
 #include "harvest/run_ledger.h"
 #include "harvest/service_trouble.h"
 #include "messages.h"
+#include "report/harvest_reuse.h"
 #include "resume_choice.h"
 #include "run_folder.h"
 #include "run_outcome.h"
@@ -282,6 +283,25 @@ int Harvest(const CliOptions& options, Language lang) {
   setup.resume = choice.resume;
   setup.logFile = NewRunLogPath(folders.stateFolder, std::chrono::system_clock::now());
   if (options.hours) setup.hours = RunHours{options.hours->start, options.hours->end};
+  // A run into a file keeps the fields the list showed for each line, for
+  // the history and the refreshes after it.
+  const bool intoFile = claim->target != FileClaim::Target::Stream && !claim->journalFile.empty();
+  if (intoFile && !options.noHistory) {
+    setup.listedFieldsFile = claim->journalFile.string() + ".listed";
+  }
+  // A refresh takes the lines of companies whose listed fields have not
+  // changed since a harvest at most --reuse-days old.
+  ReuseSource reuse;
+  if (options.reuseDays > 0) {
+    reuse = PrepareReuse(folders.historyFolder,
+                         HistoryIdentity(RunIdentityOf(build.selection, setup, target)),
+                         options.reuseDays, options.compareWith, std::chrono::system_clock::now(),
+                         lang == Language::Japanese);
+    setup.reuse = reuse.reuse;
+    if (!reuse.note.empty() && !options.quiet && StyleFor(options) != ConsoleHost::Style::Json) {
+      std::fprintf(stderr, "orvane-harvest: %s\n", reuse.note.c_str());
+    }
+  }
 
   ConsoleHost host(StyleFor(options), stderr, lang);
   host.FSaveFileName = target;
@@ -350,6 +370,7 @@ int Harvest(const CliOptions& options, Language lang) {
     // The stream stays JSON to its end: the end is an object too.
     std::fprintf(stderr, "%s\n",
                  EndJson(outcome, conclusion, changes, setup.logFile, lang).c_str());
+    if (!outcome.listedFieldsFile.empty()) std::filesystem::remove(outcome.listedFieldsFile);
     return conclusion.exitCode;
   }
   std::fputs(conclusion.message.c_str(), stderr);
@@ -362,6 +383,7 @@ int Harvest(const CliOptions& options, Language lang) {
     std::fprintf(stderr, "%s\n", Cp932ToUtf8(outcome.summary).text.c_str());
   }
   if (changes) std::fputs(AfterRunText(*changes, options.quiet, false, lang).c_str(), stderr);
+  if (!outcome.listedFieldsFile.empty()) std::filesystem::remove(outcome.listedFieldsFile);
   // Where the run's log is, after every run; after a quiet one only when
   // something went wrong (what was left out, and why, is in it).
   const bool wentWell =

@@ -131,6 +131,20 @@ TMyThread::RowEnd TMyThread::ReadCompany(const ResultRow& row, CompanyRecord& re
   }
   record[1] = CategoryColumnText(status_.CurrentCategoryLabel);
 
+  // A refresh takes an earlier harvest's line where the row shows the
+  // company as it was then; its label columns and addresses stay the
+  // row's and the search's.
+  if (setup_.reuse && !row.licenceText.empty()) {
+    if (const auto earlier =
+            setup_.reuse->Find(row, DecodeCharacterReferences(row.officeName), record[1])) {
+      TakeCompanyColumns(earlier->record, record);
+      reusedCompanies_.insert(row.licenceNo);
+      status_.reused = static_cast<int>(reusedCompanies_.size());
+      if (!oldestReused_ || earlier->readAt < *oldestReused_) oldestReused_ = earlier->readAt;
+      ++status_.rowsRead;
+      return Filter(record);
+    }
+  }
   // A record whose pages a stop request cut short is not written: a partly
   // read company would look complete in the file. A company whose pages
   // never came is left out and named at the end.
@@ -144,6 +158,10 @@ TMyThread::RowEnd TMyThread::ReadCompany(const ResultRow& row, CompanyRecord& re
   for (std::size_t column = 3; column <= 17; ++column) {
     record[column] = DecodeCharacterReferences(record[column]);
   }
+  return Filter(record);
+}
+
+TMyThread::RowEnd TMyThread::Filter(const CompanyRecord& record) const {
   const bool accepted = !current_->filtered || Pos(current_->city, record[11]) > 0;
   return accepted ? RowEnd::Written : RowEnd::Filtered;
 }
@@ -155,7 +173,11 @@ void TMyThread::RetryLeftOut(const std::vector<RowPlace>& rows) {
     EnterStep(place.step);
     log_.Write(status_.SearchLabel() + ": company " + place.licenceNo + " tried again");
     CompanyRecord record;
-    const RowEnd end = ReadCompany({place.licenceNo, place.officeName, place.authority}, record);
+    ResultRow row;
+    row.licenceNo = place.licenceNo;
+    row.officeName = place.officeName;
+    row.authority = place.authority;
+    const RowEnd end = ReadCompany(row, record);
     if (!RecordRow(place, end, record)) return;
   }
 }

@@ -13,6 +13,7 @@ namespace orvane {
 inline constexpr std::size_t kColumnCount = 49;
 inline constexpr std::size_t kFirstPermitColumn = 18;
 inline constexpr std::size_t kPermitColumnCount = 29;
+inline constexpr std::size_t kOfficeColumn = 9;
 inline constexpr std::size_t kOfficePageUrlColumn = 47;
 inline constexpr std::size_t kDetailPageUrlColumn = 48;
 

@@ -106,6 +106,7 @@ void TMyThread::Execute() {
     ledger.resume = setup_.resume;
     ledger.faults = setup_.faults.get();
     ledger.requests = [this] { return session_.Requests(); };
+    ledger.listedFieldsFile = setup_.listedFieldsFile;
     ledger.clock = ClockOf(setup_);
     ledger_.emplace(std::move(ledger), log_);
     RunSearches();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harvest/company_record.h"
+#include "harvest/company_reuse.h"
 #include "harvest/file_claim.h"
 #include "harvest/harvest_host.h"
 #include "harvest/ledger_faults.h"
@@ -67,6 +68,12 @@ struct HarvestSetup {
   std::shared_ptr<LedgerFaults> faults;
   // The hours of the day the service may be asked in; always when unset.
   std::optional<RunHours> hours;
+  // Companies an earlier harvest read, for a refresh that reads only what
+  // changed; null reads every company.
+  std::shared_ptr<CompanyReuse> reuse;
+  // Where a complete run leaves the listed fields of its lines, for the
+  // history; empty for nowhere.
+  std::filesystem::path listedFieldsFile;
 };
 
 // What a run into `csvFile` is, as its journal keeps it: a journal of the
@@ -113,6 +120,8 @@ class TMyThread : public TThread {
   // Rows an earlier part of the run left out, tried once more.
   void RetryLeftOut(const std::vector<RowPlace>& rows);
   RowEnd ReadCompany(const ResultRow& row, CompanyRecord& record);
+  // A record read whole is for the file unless the city filter says not.
+  RowEnd Filter(const CompanyRecord& record) const;
   // Fills `record` from the company's pages, or from what the run learnt of
   // them before. False when they did not come.
   bool ReadCompanyPages(const ResultRow& row, CompanyRecord& record);
@@ -144,6 +153,8 @@ class TMyThread : public TThread {
   // Asks for the search form: true when the service answered with it.
   bool ServiceAnswers();
   RunOutcome EndRun();
+  // What a refresh took from an earlier harvest, for the summary.
+  static std::string ReuseText(const RunOutcome& outcome);
 
   void SyncInitProgress();
   void SyncStepProgress();
@@ -177,6 +188,10 @@ class TMyThread : public TThread {
   std::set<std::string> failedOfficePages_;
   // Companies whose permit row had other than 29 cells.
   std::set<std::string> oddPermitRows_;
+  // Companies an earlier harvest's lines stood for, and the oldest of
+  // those harvests.
+  std::set<std::string> reusedCompanies_;
+  std::optional<std::chrono::system_clock::time_point> oldestReused_;
   bool incomplete_ = false;                    // Rows were left out or not read.
   std::string leftOut_;                        // What was left out, for the end message.
   std::string failure_;                        // The cause of a failure.

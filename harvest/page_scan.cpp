@@ -189,6 +189,10 @@ ResultRowScan CollectResultRows(const PageLines& lines) {
       row.licenceNo = Copy(licenceLine, static_cast<int>(quote) + 1, 8);
       row.officeName = StripTags(Trim(lines[i + 6]));
       row.authority = StripTags(Trim(lines[i + 2]));
+      row.licenceText = StripTags(Trim(lines[i + 3]));
+      row.name = StripTags(licenceLine);
+      row.representative = StripTags(Trim(lines[i + 5]));
+      row.address = StripTags(Trim(LineAt(lines, i + 7)));
       scan.rows.push_back(std::move(row));
     } else if (IsFailureLine(lines[i], t)) {
       scan.failurePage = true;
@@ -196,6 +200,12 @@ ResultRowScan CollectResultRows(const PageLines& lines) {
     }
   }
   return scan;
+}
+
+std::string ListedFieldsOf(const ResultRow& row) {
+  // The unit separator never occurs in a page's text.
+  return row.licenceText + '\x1f' + row.name + '\x1f' + row.representative + '\x1f' +
+         row.officeName + '\x1f' + row.address;
 }
 
 std::string LabelRowStart(const std::string& trimmedLine) {

@@ -31,7 +31,17 @@ struct ResultRow {
   std::string licenceNo;
   std::string officeName;
   std::string authority;
+  // What else the row shows, as it shows it: the licence text, the name,
+  // the representative and the office's address.
+  std::string licenceText;
+  std::string name;
+  std::string representative;
+  std::string address;
 };
+
+// The row's own fields as the list showed them, in one text: what a later
+// harvest compares to tell whether the company's pages may have changed.
+std::string ListedFieldsOf(const ResultRow& row);
 
 // A row of the list that names no company that can be read: its place
 // among the page's rows (0-based), and the name text it shows.

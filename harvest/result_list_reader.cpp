@@ -16,7 +16,8 @@ namespace {
 std::vector<ListedRow> Listed(const std::vector<ResultRow>& rows) {
   std::vector<ListedRow> listed;
   listed.reserve(rows.size());
-  for (const auto& row : rows) listed.push_back({row.licenceNo, row.officeName});
+  for (const auto& row : rows)
+    listed.push_back({row.licenceNo, row.officeName, ListedFieldsOf(row)});
   return listed;
 }
 

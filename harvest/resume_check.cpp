@@ -90,7 +90,7 @@ std::vector<ListedRow> RowsExpectedNext(RunJournal& journal, int planSteps) {
     return expected;
   }
   for (const RowPlace& place : journal.LeftOutRows()) {
-    expected.push_back({place.licenceNo, place.officeName});
+    expected.push_back({place.licenceNo, place.officeName, ""});
     if (expected.size() == 2) break;
   }
   return expected;

@@ -25,7 +25,7 @@ CREATE TABLE steps(
   step INTEGER PRIMARY KEY, hits INTEGER, next_page INTEGER, next_row INTEGER,
   done INTEGER, note BLOB);
 CREATE TABLE page_rows(
-  step INTEGER, page INTEGER, row INTEGER, licence BLOB, office BLOB,
+  step INTEGER, page INTEGER, row INTEGER, licence BLOB, office BLOB, listed BLOB,
   PRIMARY KEY (step, page, row));
 CREATE TABLE rows(
   step INTEGER, page INTEGER, row INTEGER, licence BLOB, office BLOB, authority BLOB,
@@ -36,7 +36,7 @@ CREATE TABLE offices(licence BLOB, office BLOB, record BLOB, PRIMARY KEY (licenc
 
 // The layout of the tables. A journal of another layout is never read as
 // this one nor changed: it belongs to another version of the program.
-constexpr int kLayout = 2;
+constexpr int kLayout = 3;
 
 // FNV-1a over the absolute path: one journal per CSV file.
 std::string PathKey(const std::string& path) {
@@ -308,8 +308,9 @@ bool RunJournal::EndStep(int step, const std::string& note) {
 bool RunJournal::PutPageRows(int step, int page, const std::vector<ListedRow>& rows) {
   Statement clear(db_, "DELETE FROM page_rows WHERE step = ? AND page = ?");
   if (!(clear.Bind(1, step).Bind(2, page).Run() || Fail())) return false;
-  Statement insert(
-      db_, "INSERT INTO page_rows(step, page, row, licence, office) VALUES (?, ?, ?, ?, ?)");
+  Statement insert(db_,
+                   "INSERT INTO page_rows(step, page, row, licence, office, listed) "
+                   "VALUES (?, ?, ?, ?, ?, ?)");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     sqlite3_reset(insert.stmt);
     if (!(insert.Bind(1, step)
@@ -317,6 +318,7 @@ bool RunJournal::PutPageRows(int step, int page, const std::vector<ListedRow>& r
               .Bind(3, static_cast<long long>(i))
               .Bind(4, rows[i].licenceNo)
               .Bind(5, rows[i].officeName)
+              .Bind(6, rows[i].listed)
               .Run() ||
           Fail())) {
       return false;
@@ -326,11 +328,14 @@ bool RunJournal::PutPageRows(int step, int page, const std::vector<ListedRow>& r
 }
 
 std::vector<ListedRow> RunJournal::PageRows(int step, int page) {
-  Statement select(
-      db_, "SELECT licence, office FROM page_rows WHERE step = ? AND page = ? ORDER BY row");
+  Statement select(db_,
+                   "SELECT licence, office, listed FROM page_rows WHERE step = ? AND page = ? "
+                   "ORDER BY row");
   select.Bind(1, step).Bind(2, page);
   std::vector<ListedRow> rows;
-  while (select.Step() == SQLITE_ROW) rows.push_back({select.Text(0), select.Text(1)});
+  while (select.Step() == SQLITE_ROW) {
+    rows.push_back({select.Text(0), select.Text(1), select.Text(2)});
+  }
   return rows;
 }
 
@@ -378,6 +383,17 @@ std::vector<RowPlace> RunJournal::LeftOutRows() {
     rows.push_back(std::move(place));
   }
   return rows;
+}
+
+std::vector<std::string> RunJournal::ListedFieldsOfLines() {
+  Statement select(db_,
+                   "SELECT COALESCE(p.listed, X'') FROM rows r LEFT JOIN page_rows p "
+                   "ON p.step = r.step AND p.page = r.page AND p.row = r.row "
+                   "WHERE r.outcome = ? ORDER BY r.csv_length");
+  select.Bind(1, static_cast<int>(RowOutcome::Written));
+  std::vector<std::string> fields;
+  while (select.Step() == SQLITE_ROW) fields.push_back(select.Text(0));
+  return fields;
 }
 
 std::vector<RecordedRow> RunJournal::Rows() {

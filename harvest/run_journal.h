@@ -63,6 +63,7 @@ struct RowPlace {
 struct ListedRow {
   std::string licenceNo;
   std::string officeName;
+  std::string listed = std::string();  // ListedFieldsOf the row.
 };
 
 struct StepState {
@@ -141,6 +142,9 @@ class RunJournal {
   bool PutRow(const RowPlace& place, RowOutcome outcome, long long csvLength);
   // Rows left out so far, in plan order.
   std::vector<RowPlace> LeftOutRows();
+  // The listed fields of every written row, in the file's line order; rows
+  // without a page of theirs give an empty text.
+  std::vector<std::string> ListedFieldsOfLines();
   std::vector<RecordedRow> Rows();
   JournalTotals Totals();
 

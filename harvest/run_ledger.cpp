@@ -1,6 +1,7 @@
 #include "harvest/run_ledger.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "harvest/resume_check.h"
@@ -306,6 +307,24 @@ bool RunLedger::PutOffice(const std::string& licenceNo, const std::string& offic
          JournalFailed("an office could not be recorded");
 }
 
+void RunLedger::KeepListedFields(int lines) {
+  if (setup_.listedFieldsFile.empty()) return;
+  const std::vector<std::string> fields = journal_->ListedFieldsOfLines();
+  // A line the journal cannot match with its row would shift every line
+  // after it: then none is kept.
+  if (static_cast<int>(fields.size()) != lines) return;
+  std::FILE* file = std::fopen(setup_.listedFieldsFile.c_str(), "wb");
+  if (file == nullptr) return;
+  bool ok = true;
+  for (const std::string& line : fields) {
+    ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size() &&
+         std::fputc('\n', file) != EOF;
+  }
+  ok = std::fclose(file) == 0 && ok;
+  listedFieldsKept_ = ok;
+  if (!ok) std::filesystem::remove(setup_.listedFieldsFile);
+}
+
 bool RunLedger::Finish(bool complete, JournalTotals& totals) {
   if (dead_) return false;
   bool ok = true;
@@ -316,6 +335,7 @@ bool RunLedger::Finish(bool complete, JournalTotals& totals) {
       ok = JournalFailed("the run's cost could not be saved");
     }
     totals = journal_->Totals();
+    if (complete) KeepListedFields(totals.lines);
     if (complete) {
       // The last stretch of a complete run is not saved: the journal goes.
       totals.requests += setup_.requests() - requestsCounted_;

@@ -53,6 +53,9 @@ class RunLedger {
     RunIdentity identity;
     bool resume = false;
     LedgerFaults* faults = nullptr;
+    // Where a complete run leaves, line by line, the fields the list showed
+    // for each line of its file; empty for nowhere.
+    std::filesystem::path listedFieldsFile;
     // The requests the run has sent, and the clock: the cost of each part
     // of the run is kept with its rows.
     std::function<long long()> requests;
@@ -108,6 +111,8 @@ class RunLedger {
   // totals count every part of the run. False when the journal could not
   // be saved or removed, or the file not closed.
   bool Finish(bool complete, JournalTotals& totals);
+  // Whether Finish left the listed fields where the setup said.
+  bool ListedFieldsKept() const { return listedFieldsKept_; }
 
   Fault LastFault() const { return fault_; }
   const std::string& Cause() const { return cause_; }
@@ -125,6 +130,7 @@ class RunLedger {
   bool RecordWaiting();
   bool Failed(Fault fault, std::string cause);
   bool JournalFailed(const std::string& what);
+  void KeepListedFields(int lines);
 
   Setup setup_;
   RunLog& log_;
@@ -139,6 +145,7 @@ class RunLedger {
   Fault fault_ = Fault::None;
   std::string cause_;
   bool dead_ = false;  // A simulated crash: nothing more reaches the disk.
+  bool listedFieldsKept_ = false;
 };
 
 }  // namespace orvane

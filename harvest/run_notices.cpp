@@ -32,10 +32,19 @@ RunOutcome TMyThread::EndRun() {
   outcome.resumable = !outcome.journalFile.empty() && !outcome.Complete() &&
                       std::filesystem::exists(outcome.journalFile);
   outcome.oddPermitRows = static_cast<int>(oddPermitRows_.size());
+  outcome.reusedCompanies = static_cast<int>(reusedCompanies_.size());
+  outcome.oldestReused = oldestReused_;
+  outcome.reuseComparedListedFields = !setup_.reuse || setup_.reuse->ComparesListedFields();
+  if (ledger_ && ledger_->ListedFieldsKept()) outcome.listedFieldsFile = setup_.listedFieldsFile;
   if (outcome.Complete()) {
     outcome.summary = SummaryText(totals.lines, totals.companies, totals.requests, outcome.seconds);
     // Companies whose trades may sit one column off are for a person to
     // check; the log names them.
+    if (outcome.reusedCompanies > 0) {
+      outcome.summary += ReuseText(outcome);
+      log_.Write(status_.SearchLabel() + ": " + IntToStr(outcome.reusedCompanies) +
+                 " companies taken from an earlier harvest");
+    }
     if (outcome.oddPermitRows > 0) {
       outcome.summary += Cp932Literal("・業種欄が29でない業者 ") +
                          GroupThousands(outcome.oddPermitRows) + Cp932Literal("社（ログ参照）");
@@ -43,6 +52,21 @@ RunOutcome TMyThread::EndRun() {
     log_.Write(outcome.summary);
   }
   return outcome;
+}
+
+std::string TMyThread::ReuseText(const RunOutcome& outcome) {
+  // 「（再利用 19,012社・最大28日前の取得）」
+  std::string text =
+      Cp932Literal("（再利用 ") + GroupThousands(outcome.reusedCompanies) + Cp932Literal("社");
+  if (outcome.oldestReused) {
+    const auto days = std::chrono::duration_cast<std::chrono::hours>(
+                          std::chrono::system_clock::now() - *outcome.oldestReused)
+                          .count() /
+                      24;
+    text += Cp932Literal("・最大") + GroupThousands(days) + Cp932Literal("日前の取得");
+  }
+  if (!outcome.reuseComparedListedFields) text += Cp932Literal("・一覧の項目は照合なし");
+  return text + Cp932Literal("）");
 }
 
 void TMyThread::SyncInitProgress() {

@@ -3,7 +3,9 @@
 // window's status line and the engine's other texts.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "web/page_fetcher.h"
@@ -51,6 +53,8 @@ struct RunProgress {
   // page is waited for.
   std::string waitingCause;
   long long patienceLeftSeconds = -1;
+  // Companies an earlier harvest's lines stood for in this part of the run.
+  int reused = 0;
 };
 
 // How one run ended, handed to the front end once.
@@ -73,6 +77,15 @@ struct RunOutcome {
   // Companies whose permit row had other than 29 cells (this part of the
   // run): their trades were read from the first cell on; the log names them.
   int oddPermitRows = 0;
+  // A refresh: the companies an earlier harvest's lines stood for, the
+  // oldest of those harvests, and whether their listed fields were
+  // compared (without them only licence, office and age were).
+  int reusedCompanies = 0;
+  std::optional<std::chrono::system_clock::time_point> oldestReused;
+  bool reuseComparedListedFields = true;
+  // Where the listed fields of the file's lines were left (a complete run
+  // asked to keep them); empty otherwise.
+  std::filesystem::path listedFieldsFile;
   // A complete run's summary for the status line; empty otherwise.
   std::string summary;
   // The run can be gone on with later: its journal stays.

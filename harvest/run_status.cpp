@@ -82,6 +82,7 @@ RunProgress RunStatus::Snapshot(const std::string& status) const {
   progress.elapsedSeconds =
       std::chrono::duration_cast<std::chrono::seconds>(clock_() - started_).count();
   progress.secondsLeft = SecondsLeft();
+  progress.reused = reused;
   progress.waitingCause = waitingCause;
   progress.patienceLeftSeconds = patienceLeftSeconds;
   const int scale = HarvestHost::kRowProgressScale;

@@ -45,6 +45,7 @@ class RunStatus {
   int lines = 0;
   long long hitsTotal = 0;
   long long requests = 0;
+  int reused = 0;  // Companies an earlier harvest's lines stood for.
   // While a page is waited for: why, and how much longer it may keep
   // failing (-1: only the quick retries, or no wait).
   std::string waitingCause;

@@ -74,6 +74,16 @@ class Wording {
     for (const auto& note : s.unseen) text += "\n" + note;
     return text;
   }
+  std::string Unseen(long long companies) const {
+    return ja_ ? "再利用した " + GroupThousands(companies) +
+                     "社は詳細ページを読み直していないため、詳細ページだけの項目（資本金、電話番号"
+                     "、"
+                     "許可業種、許可の更新と有効期間など）の変更は含まれていません"
+               : "the " + GroupThousands(companies) +
+                     " companies reused from the earlier harvest were not read again: changes "
+                     "only their pages show (capital, telephone, trades, a licence's renewal "
+                     "and period) are not included";
+  }
   std::string FirstHarvest() const {
     return ja_ ? FirstHarvestText()
                : "the first harvest of this selection: there is no earlier one to compare with";
@@ -191,6 +201,10 @@ void Compare(const FinishedHarvest& harvest, Baseline& baseline, const Wording& 
   }
   result.changeFile = changeFile;
   result.changes = comparison.Summary();
+  // A refresh never saw what only the pages of the companies it reused
+  // show: no "no change" is claimed for those columns.
+  if (harvest.reusedCompanies > 0)
+    result.changes->unseen.push_back(say.Unseen(harvest.reusedCompanies));
   result.baselineDay = baseline.Day();
   result.summary = say.Summary(*result.changes, baseline.Day());
 }
@@ -241,6 +255,7 @@ AfterHarvestResult AfterHarvest(const FinishedHarvest& harvest,
     entry.lines = harvest.lines;
     entry.companies = harvest.companies;
     entry.encoding = harvest.encoding;
+    entry.listFieldsFile = harvest.listedFieldsFile;
     const EnterOutcome entered = history.Enter(entry);
     result.entered = entered.entry.has_value();
     if (!entered.error.empty()) result.warnings.push_back(say.NotEntered(entered.error));

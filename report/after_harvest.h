@@ -34,6 +34,12 @@ struct FinishedHarvest {
   long long lines = 0;
   long long companies = 0;
   std::chrono::system_clock::time_point finishedAt;
+  // The fields the list showed for each line, kept with the entry for a
+  // later refresh; empty when the run kept none.
+  std::filesystem::path listedFieldsFile;
+  // Companies whose lines a refresh took from an earlier harvest: what only
+  // their pages show was not seen this time.
+  long long reusedCompanies = 0;
 };
 
 struct AfterHarvestOptions {

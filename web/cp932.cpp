@@ -8,7 +8,9 @@
 namespace orvane {
 namespace {
 
-// One iconv conversion descriptor for the length of one call.
+// One iconv conversion descriptor, opened once per thread and direction
+// (opening one costs far more than most conversions) and put back to its
+// first state before each use.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -19,6 +21,8 @@ class Converter {
   ~Converter() { iconv_close(cd_); }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
+
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
 
   // Converts as much as possible; returns false at a byte sequence that
   // cannot be converted (or is cut off), with `in` pointing at it.
@@ -53,7 +57,8 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
 ConvertedText Cp932ToUtf8(std::string_view cp932) {
   ConvertedText result;
   result.text.reserve(cp932.size() * 3 / 2);
-  Converter converter("UTF-8", "CP932");
+  thread_local Converter converter("UTF-8", "CP932");
+  converter.Reset();
   while (!converter.Run(cp932, result.text)) {
     result.lossless = false;
     result.text.append("\xEF\xBF\xBD");
@@ -65,7 +70,8 @@ ConvertedText Cp932ToUtf8(std::string_view cp932) {
 ConvertedText Utf8ToCp932(std::string_view utf8) {
   ConvertedText result;
   result.text.reserve(utf8.size());
-  Converter converter("CP932", "UTF-8");
+  thread_local Converter converter("CP932", "UTF-8");
+  converter.Reset();
   while (!converter.Run(utf8, result.text)) {
     result.lossless = false;
     result.text.push_back('?');

@@ -21,12 +21,13 @@ TEST(ProgressJson, IsOneObjectWithTheRunsCounts) {
   EXPECT_EQ(ProgressJson(p),
             "{\"search\":3,\"searches\":47,\"status\":\"東京都 : \\\"全\\\" \\\\ - 1/2件\\u0009\","
             "\"rows_read\":120,\"hits\":300,\"lines_written\":118,\"requests\":130,"
-            "\"elapsed_s\":61,\"left_s\":null,\"waiting_cause\":null,\"patience_left_s\":null}");
+            "\"elapsed_s\":61,\"left_s\":null,\"waiting_cause\":null,\"patience_left_s\":null,"
+            "\"reused\":0}");
   p.secondsLeft = 3600;
   p.waitingCause = Cp932Literal("HTTP 503");
   p.patienceLeftSeconds = 1620;
   EXPECT_NE(ProgressJson(p).find(
-                "\"left_s\":3600,\"waiting_cause\":\"HTTP 503\",\"patience_left_s\":1620}"),
+                "\"left_s\":3600,\"waiting_cause\":\"HTTP 503\",\"patience_left_s\":1620,"),
             std::string::npos)
       << ProgressJson(p);
   // The status line tells the time left; the progress line does not again.
