@@ -12,9 +12,7 @@ std::filesystem::path NativePath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-}  // namespace
-
-bool HasCsvExtension(const QString& path) {
+bool HasExtension(const QString& path, QLatin1String wanted) {
   qsizetype nameStart = path.lastIndexOf(u'/') + 1;
 #ifdef _WIN32
   nameStart = std::max({nameStart, path.lastIndexOf(u'\\') + 1, path.lastIndexOf(u':') + 1});
@@ -25,16 +23,34 @@ bool HasCsvExtension(const QString& path) {
   // Only ASCII letters fold: Unicode folding would take the long s for "s".
   const bool ascii =
       std::all_of(extension.begin(), extension.end(), [](QChar c) { return c.unicode() < 0x80; });
-  return ascii && extension.compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0;
+  return ascii && extension.compare(wanted, Qt::CaseInsensitive) == 0;
 }
+
+}  // namespace
+
+bool HasCsvExtension(const QString& path) { return HasExtension(path, QLatin1String(".csv")); }
+
+bool HasXlsxExtension(const QString& path) { return HasExtension(path, QLatin1String(".xlsx")); }
 
 QString WithCsvExtension(const QString& path) {
   return HasCsvExtension(path) ? path : path + QStringLiteral(".csv");
 }
 
+SaveTarget SaveTargetOf(const QString& chosen, bool workbookType) {
+  if (HasXlsxExtension(chosen)) return {chosen.chopped(5) + QStringLiteral(".csv"), chosen};
+  if (!workbookType || HasCsvExtension(chosen)) return {WithCsvExtension(chosen), QString()};
+  return {chosen + QStringLiteral(".csv"), chosen + QStringLiteral(".xlsx")};
+}
+
 bool TargetExists(const QString& path) {
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(NativePath(path), error));
+}
+
+bool FileExistsAt(const QString& path) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(NativePath(path), error);
+  return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 bool DeleteTarget(const QString& path) {

@@ -5,8 +5,8 @@
 
 namespace orvane {
 
-void DesktopFileOpener::Open(const QString& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool DesktopFileOpener::Open(const QString& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 }  // namespace orvane

@@ -14,6 +14,7 @@
 
 #include "app/area_lists.h"
 #include "app/check_list.h"
+#include "app/csv_target.h"
 #include "app/w7taskbar.h"
 #include "harvest/thread.h"
 
@@ -60,6 +61,7 @@ TFrmMain::~TFrmMain() {
   // waits on a window that is gone.
   destroying_ = true;
   afterRun_.Wait();
+  workbookJob_.Wait();
   if (FThread != nullptr) FThread->Terminate();
   while (workerAlive_) {
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -77,7 +79,7 @@ void TFrmMain::CreateComponents() {
   move(0, 0);
 
   // Declaration order, which is also the order of the window's children.
-  lblStatus = Make<QLabel>(this, "lblStatus", QRect(8, 297, 438, 12));
+  lblStatus = Make<StatusLabel>(this, "lblStatus", QRect(8, 297, 438, 12));
   // Right-justified across the free width, so its right edge stays at 446
   // whatever the length of the status text.
   lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -115,8 +117,10 @@ void TFrmMain::CreateComponents() {
   saveDlg = new TSaveDialog(fileDialog_, this);
   saveDlg->setObjectName(QStringLiteral("saveDlg"));
   saveDlg->Options.title = QStringLiteral(u"取得情報の保存先を指定してください");
-  saveDlg->Options.nameFilter = QStringLiteral(u"CSVファイル (*.csv)");
-  saveDlg->Options.overwritePrompt = true;
+  saveDlg->Options.nameFilters = {kCsvFilter, kWorkbookFilter};
+  // The window asks about an existing file itself, once it knows whether
+  // the file holds a run to go on with.
+  saveDlg->Options.overwritePrompt = false;
 
   cmbArea = Make<QComboBox>(this, "cmbArea", QRect(108, 10, 110, 20));
   cmbArea->addItems(AreaModeItems());
@@ -182,8 +186,9 @@ void TFrmMain::FormCloseQuery(bool& CanClose) {
     CanClose = false;  // Ending already, once the worker has stopped.
     return;
   }
-  if (comparing_) {
-    // The run is complete; the program ends once it is compared and kept.
+  if (comparing_ || makingWorkbook_) {
+    // The run is over; the program ends once it is compared and kept, and
+    // its workbook written.
     CanClose = false;
     closePending_ = true;
     ShowClosing();

@@ -18,6 +18,8 @@
 #include "app/message_box.h"
 #include "app/save_dialog.h"
 #include "app/sleep_inhibitor.h"
+#include "app/status_label.h"
+#include "app/workbook_job.h"
 #include "app/worker_factory.h"
 #include "harvest/area_database.h"
 #include "harvest/file_claim.h"
@@ -130,8 +132,13 @@ class TFrmMain : public QWidget, public HarvestHost {
   // A complete run is being compared with the last one and entered into
   // the history; the run ends when that is done.
   bool Comparing() const { return comparing_; }
-  // The CSV path of the current or last run.
+  // The workbook of the run that ended is being written; the run ends when
+  // that is done.
+  bool MakingWorkbook() const { return makingWorkbook_; }
+  // The CSV path of the current or last run, and its workbook's (empty
+  // when the run writes none).
   const QString& SaveFilePath() const { return saveFilePath_; }
+  const QString& WorkbookPath() const { return workbookPath_; }
 
   // Run state code of the current or last run: app/run_state.h.
   int RunState = 0;
@@ -168,7 +175,7 @@ class TFrmMain : public QWidget, public HarvestHost {
   bool ChooseSaveFile();
   // The chosen file claimed for the run (its journal and locks, which go
   // to the worker), and whether the run goes on with the unfinished one or
-  // starts the file anew.
+  // starts the file anew (frm_main_target.cpp).
   struct TargetClaim {
     bool run = false;  // False: the user declined, or the file is taken.
     bool resume = false;
@@ -178,21 +185,47 @@ class TFrmMain : public QWidget, public HarvestHost {
   // The journal folder, the journal or a lock could not be made: no run.
   void ReportJournalFault(const QString& reason);
   // Asks whether to go on with `run`; after Yes, checks that the file still
-  // stands as the run left it. Nothing: no run at all.
-  std::optional<bool> AskToResume(const UnfinishedRun& run);
+  // stands as the run left it, and asks whether to start anew when not.
+  enum class ResumeAnswer {
+    GoOn,
+    StartAnew,           // No to going on: replacing the file is not agreed yet.
+    StartAnewConfirmed,  // The user agreed to start the file anew.
+    NoRun,
+  };
+  ResumeAnswer AskToResume(const UnfinishedRun& run);
   // Whether the file may be started anew over a journal that cannot be
   // read; the user says (No by default).
   bool AskToReplaceUnreadableRun();
-  // A file found only under the name with ".csv" added is confirmed, then
-  // every file is deleted so that the run can create it afresh.
+  // The files of the run that exist already may be replaced: the user says
+  // (No by default); true when there are none.
+  bool ConfirmReplace();
+  // Deletes the run's files, so that the run creates its CSV file afresh
+  // and no workbook of an earlier run stays beside it.
   bool ClearTarget();
   bool StartWorker(std::unique_ptr<TThread> worker);
   void EnterRunningState();
   void ReportStartFailure(const QString& reason);
   // The worker's outcome as a RunState code at the end of a run.
   int FinalRunState() const;
+  // The status line at the end of a run, for `code`.
+  QString EndStatus(unsigned code) const;
   void ShowRunEndMessage(unsigned code);
   void OfferToOpenFile();
+  // Opens `path`; when the desktop cannot, says so and opens its folder.
+  void OpenSavedFile(const QString& path);
+  // The workbook after a run that asked for one (frm_main_workbook.cpp):
+  // StartWorkbook starts writing it when the run that ended calls for it
+  // (true: the end of the run then waits for it); WorkbookDone takes the
+  // result and ends the run.
+  bool StartWorkbook();
+  void WorkbookDone(const WorkbookResult& result);
+  void ReportWorkbookFault();
+  // The folder of a run whose CSV file was created is the one the save
+  // dialog opens in next; a folder that failed is not.
+  void RememberRunFolder(const RunOutcome& outcome);
+  // The status line, with the search label of a run's progress as the
+  // part that is shortened when the text is too wide.
+  void SetStatus(const QString& text, qsizetype labelLength = 0, const QString& note = QString());
   // The cause of a service failure for its message (code page 932).
   std::string ServiceFailureDetail() const;
   // A Yes/No question about the run in progress. A run that ends before
@@ -223,7 +256,7 @@ class TFrmMain : public QWidget, public HarvestHost {
 
  public:
   // Components, named as their object names.
-  QLabel* lblStatus = nullptr;
+  StatusLabel* lblStatus = nullptr;
   QPushButton* btnAction = nullptr;
   QPushButton* btnCancel = nullptr;
   QCheckBox* chkArea = nullptr;
@@ -253,9 +286,11 @@ class TFrmMain : public QWidget, public HarvestHost {
   HarvestWorkerFactory harvestWorkers_;
   WorkerFactory* workerFactory_ = &harvestWorkers_;
   QString saveFilePath_;
-  // Whether the chosen name had ".csv" added, so that the dialog did not ask
-  // about replacing that file.
-  bool extensionAdded_ = false;
+  QString workbookPath_;
+  // The folder of the run's file, kept once the run has created it.
+  QString runFolder_;
+  // The search label of the run's last progress, for the status line.
+  QString searchLabel_;
   // The run's file lock and journal, held until its worker has ended.
   // How the last run ended, from its worker's Finish.
   RunOutcome outcome_;
@@ -265,6 +300,10 @@ class TFrmMain : public QWidget, public HarvestHost {
   AfterRunJob afterRun_;
   AfterHarvestResult changes_;
   bool comparing_ = false;
+  // The run's workbook and how writing it went.
+  WorkbookJob workbookJob_;
+  std::optional<WorkbookResult> workbook_;
+  bool makingWorkbook_ = false;
   // Searches begun, and whether the taskbar shows the run's progress yet.
   int progressSteps_ = 0;
   bool progressShown_ = false;

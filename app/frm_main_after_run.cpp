@@ -42,8 +42,7 @@ bool TFrmMain::StartAfterRun() {
   FThread = nullptr;
   comparing_ = true;
   btnCancel->setEnabled(false);
-  lblStatus->setText(QStringLiteral(u"前回の取得と比較しています…"));
-  lblStatus->repaint();
+  SetStatus(QStringLiteral(u"前回の取得と比較しています…"));
   afterRun_.Start(this, std::move(harvest), std::move(options),
                   [this](const AfterHarvestResult& result) { AfterRunDone(result); });
   return true;
@@ -57,7 +56,9 @@ void TFrmMain::AfterRunDone(const AfterHarvestResult& result) {
     CloseWhenWorkerStopped();
     return;
   }
-  btnCancelClick();  // The end of the run, as the worker's Finish would have.
+  // The end of the run, as the worker's Finish would have, once a workbook
+  // asked for is written.
+  if (!StartWorkbook()) btnCancelClick();
 }
 
 QString TFrmMain::CompleteRunStatus() const {

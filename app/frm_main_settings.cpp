@@ -3,8 +3,9 @@
 //   Category    one "1" or "0" per category, in list order
 //   Area        the same for the area list as it stood when saved
 //   Areasel     the item index of the area combo
-//   SaveFolder  the folder of the last CSV file, as a file URL (plain
-//               ASCII whatever the folder's name); older copies ignore it
+//   SaveFolder  the folder of the last run that created its file, as a
+//               file URL (plain ASCII whatever the folder's name); older
+//               copies ignore it
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>

@@ -7,12 +7,12 @@
 
 namespace orvane {
 
-std::optional<QString> QtFileDialog::GetSaveFileName(QWidget* parent,
-                                                     const SaveDialogOptions& options) {
+std::optional<SaveDialogChoice> QtFileDialog::GetSaveFileName(QWidget* parent,
+                                                              const SaveDialogOptions& options) {
   QFileDialog dialog(parent, options.title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(options.nameFilter);
+  dialog.setNameFilters(options.nameFilters);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   if (!options.folder.isEmpty() && QFileInfo(options.folder).isDir()) {
@@ -20,17 +20,17 @@ std::optional<QString> QtFileDialog::GetSaveFileName(QWidget* parent,
   }
   dialog.selectFile(options.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().constFirst();
+  return SaveDialogChoice{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
 
 TSaveDialog::TSaveDialog(FileDialogSeam& seam, QWidget* owner)
     : QObject(owner), seam_(seam), owner_(owner) {}
 
 bool TSaveDialog::Execute() {
-  const std::optional<QString> chosen = seam_.GetSaveFileName(owner_, Options);
+  const std::optional<SaveDialogChoice> chosen = seam_.GetSaveFileName(owner_, Options);
   if (!chosen) return false;
-  Options.fileName = *chosen;
-  Options.folder = QFileInfo(*chosen).absolutePath();
+  Options.fileName = chosen->path;
+  SelectedFilter = chosen->nameFilter;
   return true;
 }
 

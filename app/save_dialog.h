@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -12,20 +13,31 @@ namespace orvane {
 
 struct SaveDialogOptions {
   QString title;
-  QString nameFilter;  // A Qt name filter: "CSVファイル (*.csv)".
-  QString fileName;    // Offered name; a bare name goes in `folder`.
+  // Qt name filters ("CSVファイル (*.csv)"); the first is selected when the
+  // dialog opens.
+  QStringList nameFilters;
+  QString fileName;  // Offered name; a bare name goes in `folder`.
+  // False: the dialog does not ask before an existing file is chosen; the
+  // caller asks itself, once it knows what the file holds.
   bool overwritePrompt = true;
-  // The folder the dialog opens in: the one used last, kept in the
+  // The folder the dialog opens in: the one of the last run, kept in the
   // settings file. Empty, or gone since: the current folder.
   QString folder;
+};
+
+// What the user chose: the full path, and the file type (name filter)
+// selected when the dialog was accepted.
+struct SaveDialogChoice {
+  QString path;
+  QString nameFilter;
 };
 
 class FileDialogSeam {
  public:
   virtual ~FileDialogSeam() = default;
-  // The full path chosen, or nothing when the user cancelled.
-  virtual std::optional<QString> GetSaveFileName(QWidget* parent,
-                                                 const SaveDialogOptions& options) = 0;
+  // The choice, or nothing when the user cancelled.
+  virtual std::optional<SaveDialogChoice> GetSaveFileName(QWidget* parent,
+                                                          const SaveDialogOptions& options) = 0;
 };
 
 // The real one: a modal QFileDialog in save mode, resizable, without a
@@ -34,8 +46,8 @@ class FileDialogSeam {
 // desktop's language.
 class QtFileDialog final : public FileDialogSeam {
  public:
-  std::optional<QString> GetSaveFileName(QWidget* parent,
-                                         const SaveDialogOptions& options) override;
+  std::optional<SaveDialogChoice> GetSaveFileName(QWidget* parent,
+                                                  const SaveDialogOptions& options) override;
 };
 
 // The dialog component: settings that stay between uses, and Execute.
@@ -46,9 +58,12 @@ class TSaveDialog : public QObject {
   TSaveDialog(FileDialogSeam& seam, QWidget* owner);
 
   SaveDialogOptions Options;
+  // The file type of the last accepted choice.
+  QString SelectedFilter;
 
   // Shows the dialog over the owner. On OK the chosen path becomes
-  // Options.fileName, its folder Options.folder, and the result is true.
+  // Options.fileName, its type SelectedFilter, and the result is true. The
+  // folder it opens in next time is the caller's to change.
   bool Execute();
 
  private:

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "app/csv_target.h"
 #include "gui_support.h"
 
 namespace orvane::test {
@@ -24,6 +25,7 @@ class DialogsTest : public QObject {
   void ClosingAnOpenMessagePressesEscape();
   void ExceptionReportEndsInAFullStop_data();
   void ExceptionReportEndsInAFullStop();
+  void SaveDialogKeepsItsSettingsAndTheChosenName_data();
   void SaveDialogKeepsItsSettingsAndTheChosenName();
 };
 
@@ -114,33 +116,50 @@ void DialogsTest::ExceptionReportEndsInAFullStop() {
   QCOMPARE(ExceptionReportText(message), report);
 }
 
+void DialogsTest::SaveDialogKeepsItsSettingsAndTheChosenName_data() {
+  QTest::addColumn<bool>("overwritePrompt");
+  QTest::addColumn<QString>("fileType");
+  QTest::newRow("the window's: no question, CSV type") << false << kCsvFilter;
+  QTest::newRow("the window's: no question, workbook type") << false << kWorkbookFilter;
+  QTest::newRow("with the question") << true << kCsvFilter;
+}
+
 void DialogsTest::SaveDialogKeepsItsSettingsAndTheChosenName() {
+  QFETCH(bool, overwritePrompt);
+  QFETCH(QString, fileType);
   QTemporaryDir dir;
-  const QString chosen = dir.filePath(QStringLiteral(u"建設業者一覧.csv"));
+  const QString chosen = dir.filePath(QStringLiteral(u"建設業者一覧"));
   QtFileDialog real;
   TSaveDialog saveDlg(real, nullptr);
   saveDlg.Options = {QStringLiteral(u"取得情報の保存先を指定してください"),
-                     QStringLiteral(u"CSVファイル (*.csv)"), QStringLiteral(u"建設業者一覧.csv"),
-                     true, QString()};
+                     {kCsvFilter, kWorkbookFilter},
+                     QStringLiteral(u"建設業者一覧.csv"),
+                     overwritePrompt,
+                     QString()};
 
   QString seenTitle;
   QStringList seenFilters;
+  QString selectedAtFirst;
   bool saveMode = false;
   bool confirmsOverwrite = false;
   WhenOpen<QFileDialog>(qApp, [&](QFileDialog& dialog) {
     seenTitle = dialog.windowTitle();
     seenFilters = dialog.nameFilters();
+    selectedAtFirst = dialog.selectedNameFilter();
     saveMode = dialog.acceptMode() == QFileDialog::AcceptSave;
     confirmsOverwrite = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectNameFilter(fileType);
     dialog.selectFile(chosen);
     QMetaObject::invokeMethod(&dialog, "accept");
   });
   QVERIFY(saveDlg.Execute());
   QCOMPARE(saveDlg.Options.fileName, chosen);
+  QCOMPARE(saveDlg.SelectedFilter, fileType);
   QCOMPARE(seenTitle, QStringLiteral(u"取得情報の保存先を指定してください"));
-  QCOMPARE(seenFilters, QStringList{QStringLiteral(u"CSVファイル (*.csv)")});
+  QCOMPARE(seenFilters, (QStringList{kCsvFilter, kWorkbookFilter}));
+  QCOMPARE(selectedAtFirst, kCsvFilter);
   QVERIFY(saveMode);
-  QVERIFY(confirmsOverwrite);
+  QCOMPARE(confirmsOverwrite, overwritePrompt);
 
   WhenOpen<QFileDialog>(qApp, [](QFileDialog& dialog) { dialog.reject(); });
   QVERIFY(!saveDlg.Execute());

@@ -29,10 +29,11 @@ int RecordingMessageBox::Show(QWidget*, const QString& text, const QString& capt
   return (flags & 0xF00) == mb::kDefaultButton2 ? mb::kIdNo : mb::kIdYes;
 }
 
-std::optional<QString> ScriptedFileDialog::GetSaveFileName(QWidget*,
-                                                           const SaveDialogOptions& options) {
+std::optional<SaveDialogChoice> ScriptedFileDialog::GetSaveFileName(
+    QWidget*, const SaveDialogOptions& options) {
   asked.append(options);
-  return answer;
+  if (!answer) return std::nullopt;
+  return SaveDialogChoice{*answer, fileType.isEmpty() ? options.nameFilters.value(0) : fileType};
 }
 
 namespace {
@@ -40,10 +41,11 @@ namespace {
 class ScriptedWorker final : public TThread {
  public:
   ScriptedWorker(HarvestHost& host, std::shared_ptr<ScriptedWorkers::Control> control, int result,
-                 bool stopsWhenAsked, std::shared_ptr<FileClaim> claim)
+                 bool stopsWhenAsked, const HarvestSetup& setup)
       : TThread(true),
         host_(host),
-        claim_(std::move(claim)),
+        claim_(setup.claim),
+        logFile_(setup.logFile),
         control_(std::move(control)),
         result_(result),
         stopsWhenAsked_(stopsWhenAsked) {
@@ -71,6 +73,8 @@ class ScriptedWorker final : public TThread {
     outcome.hits = control_->hits;
     outcome.cause = control_->cause;
     outcome.summary = control_->summary;
+    outcome.logFile = logFile_;
+    outcome.resumable = control_->resumable;
     // The file is let go of before the end is told, as a harvest does.
     if (claim_) claim_->Release();
     host_.FThreadRunning = false;
@@ -82,6 +86,7 @@ class ScriptedWorker final : public TThread {
  private:
   HarvestHost& host_;
   const std::shared_ptr<FileClaim> claim_;
+  const std::filesystem::path logFile_;
   const std::shared_ptr<ScriptedWorkers::Control> control_;
   const int result_;
   const bool stopsWhenAsked_;
@@ -96,7 +101,7 @@ std::unique_ptr<TThread> ScriptedWorkers::Create(HarvestHost& host, SelectionSna
   if (createThrows) throw std::runtime_error(*createThrows);
   ++created;
   setups.push_back(setup);
-  return std::make_unique<ScriptedWorker>(host, control_, result, stopsWhenAsked, setup.claim);
+  return std::make_unique<ScriptedWorker>(host, control_, result, stopsWhenAsked, setup);
 }
 
 void ScriptedWorkers::Start(TThread& worker) {
@@ -118,6 +123,13 @@ void ScriptedWorkers::Release() {
     control_->released = true;
   }
   control_->changed.notify_all();
+}
+
+void ScriptedWorkers::SetOutcome(int lines, std::string summary, bool resumable) {
+  const std::lock_guard<std::mutex> lock(control_->mutex);
+  control_->lines = lines;
+  control_->summary = std::move(summary);
+  control_->resumable = resumable;
 }
 
 int ScriptedWorkers::Running() const {

@@ -61,11 +61,16 @@ class RecordingMessageBox final : public MessageBoxSeam {
   std::function<void(const ShownMessage&)> whileShown;
 };
 
-// Records the files the window asked the desktop to open.
+// Records the files and folders the window asked the desktop to open;
+// those in `failing` fail as on a desktop without a program for them.
 class RecordingOpener final : public FileOpenerSeam {
  public:
-  void Open(const QString& path) override { opened << path; }
+  bool Open(const QString& path) override {
+    opened << path;
+    return !failing.contains(path);
+  }
   QStringList opened;
+  QStringList failing;
 };
 
 // Counts the completion sounds and attention requests.
@@ -79,9 +84,10 @@ class RecordingAttention final : public AttentionSeam {
 
 class ScriptedFileDialog final : public FileDialogSeam {
  public:
-  std::optional<QString> GetSaveFileName(QWidget* parent,
-                                         const SaveDialogOptions& options) override;
+  std::optional<SaveDialogChoice> GetSaveFileName(QWidget* parent,
+                                                  const SaveDialogOptions& options) override;
   std::optional<QString> answer;  // Nothing: the user cancels.
+  QString fileType;               // Empty: the type the dialog opened with.
   QList<SaveDialogOptions> asked;
 };
 
@@ -104,6 +110,9 @@ class ScriptedWorkers final : public WorkerFactory {
 
   // Lets every waiting worker end.
   void Release();
+  // What the workers' outcome tells besides their result: company lines,
+  // the summary (code page 932), and whether the run can be gone on with.
+  void SetOutcome(int lines, std::string summary, bool resumable = false);
   // Workers made, started, and still running (their Finish has not returned).
   int created = 0;
   // The setup each worker was made with.
@@ -121,6 +130,7 @@ class ScriptedWorkers final : public WorkerFactory {
     long long hits = 0;
     std::string cause;
     std::string summary;
+    bool resumable = false;
   };
 
  private:

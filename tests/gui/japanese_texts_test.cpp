@@ -1,7 +1,9 @@
 // Qt's own texts in the program's message boxes and save dialog read in
 // Japanese, whatever the locale; the save dialog opens in the folder used
-// last with the default name.
+// last with the default name, and takes an existing name without a
+// question of its own (the window asks, once it knows what the file holds).
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "app/csv_target.h"
 #include "app/message_box.h"
 #include "app/qt_translations.h"
 #include "app/save_dialog.h"
@@ -58,10 +61,13 @@ void JapaneseTextsTest::SaveDialogIsJapaneseAndOpensInTheLastFolder() {
   QtFileDialog real;
   TSaveDialog saveDlg(real, nullptr);
   saveDlg.Options = {QStringLiteral(u"取得情報の保存先を指定してください"),
-                     QStringLiteral(u"CSVファイル (*.csv)"), QStringLiteral(u"建設業者一覧.csv"),
-                     true, last.path()};
+                     {kCsvFilter, kWorkbookFilter},
+                     QStringLiteral(u"建設業者一覧.csv"),
+                     false,
+                     last.path()};
 
   QString folder, name, fileNameLabel, fileTypeLabel, saveButton, cancelButton, question;
+  QStringList fileTypes;
   WhenOpen<QFileDialog>(qApp, [&](QFileDialog& dialog) {
     folder = dialog.directory().absolutePath();
     name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
@@ -72,15 +78,16 @@ void JapaneseTextsTest::SaveDialogIsJapaneseAndOpensInTheLastFolder() {
                      ? buttons->button(QDialogButtonBox::Save)->text()
                      : buttons->buttons().constFirst()->text();
     cancelButton = buttons->button(QDialogButtonBox::Cancel)->text();
-    // The offered name exists: the overwrite question comes; answer No.
+    const auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    for (int i = 0; types != nullptr && i < types->count(); ++i) fileTypes << types->itemText(i);
+    // The offered name exists: a question would come now.
     WhenOpen<QMessageBox>(qApp, [&](QMessageBox& box) {
       question = box.text();
       box.button(QMessageBox::No)->click();
     });
     QMetaObject::invokeMethod(&dialog, "accept");
-    dialog.reject();
   });
-  QVERIFY(!saveDlg.Execute());
+  QVERIFY(saveDlg.Execute());
 
   QCOMPARE(folder, QDir(last.path()).absolutePath());
   QCOMPARE(name, QStringLiteral(u"建設業者一覧.csv"));
@@ -88,7 +95,10 @@ void JapaneseTextsTest::SaveDialogIsJapaneseAndOpensInTheLastFolder() {
   QCOMPARE(fileTypeLabel, QStringLiteral(u"ファイルの種類:"));
   QCOMPARE(saveButton, QStringLiteral(u"保存(&S)"));
   QCOMPARE(cancelButton, QStringLiteral(u"キャンセル"));
-  QCOMPARE(question, QStringLiteral(u"建設業者一覧.csv は既に存在します。\n置き換えますか?"));
+  QCOMPARE(fileTypes, (QStringList{QStringLiteral(u"CSVファイル (*.csv)"),
+                                   QStringLiteral(u"Excel ブック (*.xlsx)")}));
+  QCOMPARE(saveDlg.Options.fileName, existing);
+  QCOMPARE(question, QString());
 }
 
 }  // namespace orvane::test

@@ -109,6 +109,9 @@ void RunCancelTest::CancelAsksFirst() {
   QVERIFY(csv.wholeLines);
   if (answer == mb::kIdYes) {
     QCOMPARE(csv.rows.size(), std::size_t{1});  // The line written before the cancel.
+    // The status line tells what the file keeps and how to go on.
+    QCOMPARE(run->lblStatus->text(),
+             QStringLiteral(u"中断しました：1件を保存済み（同じファイルを選ぶと再開できます）"));
   } else {
     QCOMPARE(LicencesInRows(csv), LicencesServed(run.standin.Stats()));
   }
@@ -138,7 +141,8 @@ void RunCancelTest::SecondCancelLetsGoOfTheStoppingWorker() {
   QVERIFY(!form.btnCancel->isEnabled());
   QVERIFY(form.lstArea->isEnabled() && form.lstCtgr->isEnabled());
   QVERIFY(!form.btnAction->isEnabled());
-  QCOMPARE(form.lblStatus->text(), QString());
+  // What the file keeps is known once the worker has stopped.
+  QCOMPARE(form.lblStatus->text(), QStringLiteral(u"中断しました"));
   QCOMPARE(run.window->messages.shown.size(), 1);
   form.btnActionClick();
   QCOMPARE(run.window->dialog.asked.size(), 1);  // No second run.
@@ -157,7 +161,10 @@ void RunCancelTest::SecondCancelLetsGoOfTheStoppingWorker() {
   // The worker's end changed nothing else.
   QVERIFY(!form.WorkerAlive());
   QCOMPARE(run.window->messages.shown.size(), 1);
-  QCOMPARE(form.lblStatus->text(), thenClose ? QStringLiteral(u"終了しています…") : QString());
+  QCOMPARE(form.lblStatus->text(),
+           thenClose ? QStringLiteral(u"終了しています…")
+                     : QStringLiteral(
+                           u"中断しました：1件を保存済み（同じファイルを選ぶと再開できます）"));
   QCOMPARE(form.prgBar->value(), 0);
   QCOMPARE(form.RunState, run_state::kCancelled);
   QVERIFY(held.FileHoldsTheFirstCompanyOnly());

@@ -29,26 +29,48 @@ class RunFinishTest : public QObject {
   void UserPathWithTheRealDialogs();
 };
 
+enum class Opener { Works, NoProgramForTheFile, NoProgramAtAll };
+
 void RunFinishTest::FinishedRunOffersToOpenTheFile_data() {
   QTest::addColumn<int>("answer");
   QTest::addColumn<bool>("fileGone");
-  QTest::addColumn<int>("opened");
-  QTest::addColumn<QString>("lastMessage");
-  QTest::newRow("No: nothing opened") << mb::kIdNo << false << 0 << QString();
-  QTest::newRow("Yes: the file opened") << mb::kIdYes << false << 1 << QString();
+  QTest::addColumn<int>("opener");
+  QTest::addColumn<QStringList>("opened");   // "file", "folder".
+  QTest::addColumn<QString>("lastMessage");  // %1: the file's path.
+  QTest::addColumn<unsigned>("lastFlags");
+  const QStringList file{QStringLiteral("file")};
+  const QStringList fileThenFolder{QStringLiteral("file"), QStringLiteral("folder")};
+  const QString noProgram =
+      QStringLiteral(u"このファイルを開くプログラムが見つかりませんでした。\n%1\n");
+  QTest::newRow("No: nothing opened")
+      << mb::kIdNo << false << int(Opener::Works) << QStringList() << QString() << 0u;
+  QTest::newRow("Yes: the file opened")
+      << mb::kIdYes << false << int(Opener::Works) << file << QString() << 0u;
   QTest::newRow("Yes, but the file is gone")
-      << mb::kIdYes << true << 0 << QStringLiteral(u"該当するファイルが見つかりませんでした。");
+      << mb::kIdYes << true << int(Opener::Works) << QStringList()
+      << QStringLiteral(u"該当するファイルが見つかりませんでした。") << 0x40u;
+  QTest::newRow("Yes, no program for the file: its folder opened")
+      << mb::kIdYes << false << int(Opener::NoProgramForTheFile) << fileThenFolder
+      << noProgram + QStringLiteral(u"保存先のフォルダーを開きました。") << 0x40040u;
+  QTest::newRow("Yes, no opener at all")
+      << mb::kIdYes << false << int(Opener::NoProgramAtAll) << fileThenFolder
+      << noProgram + QStringLiteral(u"保存先のフォルダーも開けませんでした。") << 0x40040u;
 }
 
 void RunFinishTest::FinishedRunOffersToOpenTheFile() {
   QFETCH(int, answer);
   QFETCH(bool, fileGone);
-  QFETCH(int, opened);
+  QFETCH(int, opener);
+  QFETCH(QStringList, opened);
   QFETCH(QString, lastMessage);
+  QFETCH(unsigned, lastFlags);
   StandinWindow run;
   TFrmMain& form = *run;
   run.Tick({kTokyo}, {kGeneralBuilding});
   const QString path = run.PathOf(QStringLiteral(u"東京の業者.csv"));
+  const QString folder = QFileInfo(path).absolutePath();
+  if (opener != int(Opener::Works)) run.window->opener.failing << path;
+  if (opener == int(Opener::NoProgramAtAll)) run.window->opener.failing << folder;
   run.window->messages.answers = {answer};
   QString statusWhileAsked;
   run.window->messages.whileShown = [&](const ShownMessage& m) {
@@ -83,12 +105,13 @@ void RunFinishTest::FinishedRunOffersToOpenTheFile() {
   QCOMPARE(shown[0].caption, QStringLiteral(u"処理確認"));
   QCOMPARE(shown[0].flags, 0x40124u);  // No is the default.
   if (!lastMessage.isEmpty()) {
-    QCOMPARE(shown[1].text, lastMessage);
+    QCOMPARE(shown[1].text, lastMessage.contains(u'%') ? lastMessage.arg(path) : lastMessage);
     QCOMPARE(shown[1].caption, QStringLiteral("Error"));
-    QCOMPARE(shown[1].flags, 0x40u);
+    QCOMPARE(shown[1].flags, lastFlags);
   }
-  QCOMPARE(run.window->opener.opened.size(), opened);
-  if (opened > 0) QCOMPARE(run.window->opener.opened[0], path);
+  QStringList expected;
+  for (const QString& what : opened) expected << (what == u"file" ? path : folder);
+  QCOMPARE(run.window->opener.opened, expected);
   if (fileGone) return;
 
   const CsvContent csv = ReadCsv(path);

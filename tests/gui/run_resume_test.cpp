@@ -4,10 +4,14 @@
 // that changed since use a journal made here and scripted workers.
 #include <unistd.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/run_state.h"
@@ -24,13 +28,12 @@
 namespace orvane::test {
 namespace {
 
-constexpr int kNoAnswer = 0;  // The test gives no answer: the default button.
-
 const QString kDone =
     QStringLiteral(u"業者情報の取得が完了しました。\n保存したファイルを開きますか？");
 
 QString ResumeQuestion(int lines) {
-  return QStringLiteral(u"前回の取得が途中で終了しています（%1件取得済み）。続きから再開しますか？")
+  return QStringLiteral(
+             u"前回の取得が途中で終了しています（%1件取得済み）。\n続きから再開しますか？")
       .arg(lines);
 }
 
@@ -55,6 +58,24 @@ std::filesystem::path JournalOf(TFrmMain& form, const QString& path) {
   return JournalPathFor(form.Folders().journalFolder, path.toStdString());
 }
 
+// A journal as a run of the window's selection leaves it after writing
+// `header` to `path`.
+void LeaveUnfinishedRun(TFrmMain& form, const QString& path, const std::string& header) {
+  const SelectionSnapshot selection = form.TakeSelection();
+  RunIdentity identity;
+  identity.csvFile = path.toStdString();
+  identity.selection = SelectionToText(selection);
+  identity.host = form.ReadServiceSettings().BaseUrl();
+  identity.encoding = static_cast<int>(CsvEncoding::Cp932);
+  identity.plan = MakeSearchPlan(selection, kPageSize).Text();
+  QVERIFY(MakeFolder(form.Folders().journalFolder));
+  auto opening = RunJournal::Open(JournalOf(form, path), RunJournal::Access::ReadWrite);
+  QVERIFY2(opening.journal, opening.error.c_str());
+  QVERIFY(opening.journal->Reset(identity));
+  QVERIFY(opening.journal->SetMark(
+      {static_cast<long long>(header.size()), HashBytes(kEmptyHash, header)}));
+}
+
 bool NothingInJournalFolder(TFrmMain& form) {
   std::error_code error;
   return std::filesystem::is_empty(form.Folders().journalFolder, error);
@@ -71,22 +92,27 @@ class RunResumeTest : public QObject {
   void FileChangedSinceTheRunIsNotGoneOnWith_data();
   void FileChangedSinceTheRunIsNotGoneOnWith();
   void FileOfAnotherRunIsRefused();
+  void RealDialogsAskAboutGoingOnBeforeReplacing();
 };
 
 void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered_data() {
   QTest::addColumn<bool>("sameSelection");
-  QTest::addColumn<int>("answer");
+  QTest::addColumn<QList<int>>("answers");
   QTest::addColumn<bool>("resumed");
-  QTest::newRow("same selection, Yes (the default): goes on") << true << kNoAnswer << true;
-  QTest::newRow("same selection, No: starts anew") << true << int(mb::kIdNo) << false;
-  QTest::newRow("another selection: no question, starts anew") << false << kNoAnswer << false;
+  // The question about going on comes first; only a file started anew is
+  // asked about replacing, once.
+  QTest::newRow("same selection, Yes (the default): goes on") << true << QList<int>{} << true;
+  QTest::newRow("same selection, No, then replace it: starts anew")
+      << true << QList<int>{mb::kIdNo, mb::kIdYes} << false;
+  QTest::newRow("another selection: replace it, starts anew")
+      << false << QList<int>{mb::kIdYes} << false;
 }
 
 // A run cancelled while its third line's pages are on their way leaves two
 // lines and its journal; the next run into the file is asked about it.
 void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered() {
   QFETCH(bool, sameSelection);
-  QFETCH(int, answer);
+  QFETCH(QList<int>, answers);
   QFETCH(bool, resumed);
   StandinWindow run({"--latency-ms", "300"});
   TFrmMain& form = *run;
@@ -121,15 +147,18 @@ void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered() {
 
   if (!sameSelection) run.Tick({}, {kSpecificBuilding});
   const qsizetype shownBefore = run.window->messages.shown.size();
-  if (answer != kNoAnswer) run.window->messages.answers = {answer};
+  run.window->messages.answers = answers;
   const int pagesBeforeLast = companyPages();
   run.Start(path);
   QTRY_VERIFY_WITH_TIMEOUT(run.Idle(), 20000);
   QCOMPARE(form.RunState, run_state::kStarted);
 
   const QList<ShownMessage>& shown = run.window->messages.shown;
+  const QString replace = QStringLiteral(u"「東京の業者.csv」は既に存在します。\n上書きしますか？");
   if (sameSelection) {
-    QCOMPARE(Texts(shown, shownBefore), (QStringList{ResumeQuestion(2), kDone}));
+    const QStringList expected = resumed ? QStringList{ResumeQuestion(2), kDone}
+                                         : QStringList{ResumeQuestion(2), replace, kDone};
+    QCOMPARE(Texts(shown, shownBefore), expected);
     QCOMPARE(shown[shownBefore].caption, QStringLiteral(u"処理確認"));
     QCOMPARE(shown[shownBefore].flags, 0x40024u);  // Yes is the default.
     // Either way the file ends as an uninterrupted run's, byte for byte;
@@ -142,7 +171,7 @@ void RunResumeTest::UnfinishedRunOfTheSameSelectionIsOffered() {
       QCOMPARE(pages, pagesOfAWholeRun);
     }
   } else {
-    QCOMPARE(Texts(shown, shownBefore), QStringList{kDone});
+    QCOMPARE(Texts(shown, shownBefore), (QStringList{replace, kDone}));
     const CsvContent csv = ReadCsv(path);
     QCOMPARE(csv.header, CsvHeaderLine());
     QVERIFY(csv.rows.size() > ReadCsv(reference).rows.size());
@@ -190,23 +219,8 @@ void RunResumeTest::FileChangedSinceTheRunIsNotGoneOnWith() {
   window.UseScriptedWorkers();
   const QString path = *window.dialog.answer;
 
-  // A journal as a run of this selection leaves it after its header line.
   const std::string header = CsvHeaderLine() + "\r\n";
-  const SelectionSnapshot selection = form.TakeSelection();
-  RunIdentity identity;
-  identity.csvFile = path.toStdString();
-  identity.selection = SelectionToText(selection);
-  identity.host = form.ReadServiceSettings().BaseUrl();
-  identity.encoding = static_cast<int>(CsvEncoding::Cp932);
-  identity.plan = MakeSearchPlan(selection, kPageSize).Text();
-  QVERIFY(MakeFolder(form.Folders().journalFolder));
-  {
-    auto opening = RunJournal::Open(JournalOf(form, path), RunJournal::Access::ReadWrite);
-    QVERIFY2(opening.journal, opening.error.c_str());
-    QVERIFY(opening.journal->Reset(identity));
-    QVERIFY(opening.journal->SetMark(
-        {static_cast<long long>(header.size()), HashBytes(kEmptyHash, header)}));
-  }
+  LeaveUnfinishedRun(form, path, header);
   std::string bytes = header;
   if (change == u"line added") bytes += "\"added\"\r\n";
   if (change == u"edited") bytes[1] = 'X';
@@ -217,7 +231,7 @@ void RunResumeTest::FileChangedSinceTheRunIsNotGoneOnWith() {
   form.btnAction->click();
   QStringList expected{ResumeQuestion(0)};
   if (!reason.isEmpty()) {
-    expected << reason + QStringLiteral(u"、続きから再開できません。最初から取得し直しますか？");
+    expected << reason + QStringLiteral(u"、続きから再開できません。\n最初から取得し直しますか？");
   }
   QCOMPARE(Texts(window.messages.shown), expected);
   if (!reason.isEmpty()) {
@@ -271,7 +285,10 @@ void RunResumeTest::FileOfAnotherRunIsRefused() {
     other.Release(false);
   }
 
+  window.messages.answers = {mb::kIdYes};  // Replace the file.
   form.btnAction->click();
+  QCOMPARE(window.messages.shown.size(), 2);
+  QCOMPARE(window.messages.shown[1].caption, QStringLiteral(u"上書き確認"));
   QCOMPARE(window.workers.started, 1);
   QCOMPARE(window.workers.setups[0].claim->journalFile, journal);
   QVERIFY(!window.workers.setups[0].resume);
@@ -282,6 +299,58 @@ void RunResumeTest::FileOfAnotherRunIsRefused() {
   // The run left no journal behind: the lock file went with the lock.
   QVERIFY(NothingInJournalFolder(form));
   QVERIFY(JournalLock(journal).Held());
+}
+
+// With the real dialogs: choosing the file of an unfinished run asks first
+// whether to go on with it, never Qt's question about replacing it; No then
+// asks about replacing, once, and No to that starts nothing.
+void RunResumeTest::RealDialogsAskAboutGoingOnBeforeReplacing() {
+  Sandbox sandbox;
+  QtMessageBox messageBox;
+  QtFileDialog fileDialog;
+  ScriptedWorkers workers;
+  TFrmMain form(sandbox.Path(), messageBox, fileDialog);
+  form.SetWorkerFactory(workers);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTRY_VERIFY(form.lstArea->currentRow() == 0);  // The start-up step has run.
+  UserTick(*form.lstArea, kTokyo, true);
+  UserTick(*form.lstCtgr, kGeneralBuilding, true);
+  const QString path = sandbox.Path() + QStringLiteral("/run.csv");
+  const std::string header = CsvHeaderLine() + "\r\n";
+  LeaveUnfinishedRun(form, path, header);
+  WriteBytes(path, header);
+
+  WhenOpen<QFileDialog>(&form, [&](QFileDialog& dialog) {
+    dialog.setDirectory(sandbox.Path());
+    dialog.selectFile(path);
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+  // Each question once, answered No, with the button it offers first.
+  QStringList questions;
+  QList<int> defaults;
+  std::function<void()> answerNo = [&] {
+    WhenOpen<QMessageBox>(&form, [&](QMessageBox& box) {
+      if (!questions.isEmpty() && questions.last() == box.text()) return answerNo();
+      questions << box.text();
+      defaults << int(box.standardButton(box.defaultButton()));
+      if (questions.size() < 3) answerNo();
+      box.button(QMessageBox::No)->click();
+    });
+  };
+  answerNo();
+  QTimer::singleShot(15000, &form, [] {
+    if (QWidget* stuck = QApplication::activeModalWidget()) stuck->close();
+  });
+  QTest::mouseClick(form.btnAction, Qt::LeftButton);
+
+  QCOMPARE(questions,
+           (QStringList{ResumeQuestion(0),
+                        QStringLiteral(u"「run.csv」は既に存在します。\n上書きしますか？")}));
+  QCOMPARE(defaults, (QList<int>{int(QMessageBox::Yes), int(QMessageBox::No)}));
+  QCOMPARE(workers.created, 0);
+  QCOMPARE(ReadBytes(path), header);
+  QVERIFY(form.btnAction->isEnabled());
 }
 
 }  // namespace orvane::test

@@ -86,8 +86,10 @@ void RunStartTest::CancelledDialogStartsNothing() {
   const SaveDialogOptions& asked = window.dialog.asked[0];
   QCOMPARE(asked.fileName, QStringLiteral(u"建設業者一覧.csv"));
   QCOMPARE(asked.title, QStringLiteral(u"取得情報の保存先を指定してください"));
-  QCOMPARE(asked.nameFilter, QStringLiteral(u"CSVファイル (*.csv)"));
-  QVERIFY(asked.overwritePrompt);
+  QCOMPARE(asked.nameFilters, (QStringList{QStringLiteral(u"CSVファイル (*.csv)"),
+                                           QStringLiteral(u"Excel ブック (*.xlsx)")}));
+  // The window asks about an existing file itself.
+  QVERIFY(!asked.overwritePrompt);
   QCOMPARE(window->FSaveFileName, std::string("\xE5\xBB\xBA\xE8\xA8\xAD\xE6\xA5\xAD\xE8\x80\x85"
                                               "\xE4\xB8\x80\xE8\xA6\xA7.csv"));  // UTF-8 path.
   QCOMPARE(window->RunState, run_state::kNothingFound);
@@ -99,72 +101,112 @@ void RunStartTest::CancelledDialogStartsNothing() {
 
 void RunStartTest::CsvExtensionIsAddedUnlessPresent_data() {
   QTest::addColumn<QString>("typed");
+  QTest::addColumn<bool>("workbookType");
   QTest::addColumn<QString>("written");
-  QTest::newRow("no extension") << QStringLiteral("/d/data") << QStringLiteral("/d/data.csv");
-  QTest::newRow(".csv") << QStringLiteral("/d/data.csv") << QStringLiteral("/d/data.csv");
-  QTest::newRow(".CSV") << QStringLiteral("/d/data.CSV") << QStringLiteral("/d/data.CSV");
-  QTest::newRow(".Csv") << QStringLiteral("/d/data.Csv") << QStringLiteral("/d/data.Csv");
+  QTest::addColumn<QString>("workbook");  // Empty: none.
+  const QString none;
+  QTest::newRow("no extension") << QStringLiteral("/d/data") << false
+                                << QStringLiteral("/d/data.csv") << none;
+  QTest::newRow(".csv") << QStringLiteral("/d/data.csv") << false << QStringLiteral("/d/data.csv")
+                        << none;
+  QTest::newRow(".CSV") << QStringLiteral("/d/data.CSV") << false << QStringLiteral("/d/data.CSV")
+                        << none;
+  QTest::newRow(".Csv") << QStringLiteral("/d/data.Csv") << false << QStringLiteral("/d/data.Csv")
+                        << none;
   QTest::newRow("another extension")
-      << QStringLiteral("/d/report.txt") << QStringLiteral("/d/report.txt.csv");
+      << QStringLiteral("/d/report.txt") << false << QStringLiteral("/d/report.txt.csv") << none;
   QTest::newRow("a dot in a folder only")
-      << QStringLiteral("/d/v1.csv/data") << QStringLiteral("/d/v1.csv/data.csv");
+      << QStringLiteral("/d/v1.csv/data") << false << QStringLiteral("/d/v1.csv/data.csv") << none;
   QTest::newRow("a name that is only the extension")
-      << QStringLiteral("/d/.csv") << QStringLiteral("/d/.csv");
-  QTest::newRow("a trailing dot") << QStringLiteral("/d/data.") << QStringLiteral("/d/data..csv");
-  QTest::newRow("longer") << QStringLiteral("/d/data.csvx") << QStringLiteral("/d/data.csvx.csv");
-  QTest::newRow("full-width letters")
-      << QStringLiteral(u"/d/data.ｃｓｖ") << QStringLiteral(u"/d/data.ｃｓｖ.csv");
+      << QStringLiteral("/d/.csv") << false << QStringLiteral("/d/.csv") << none;
+  QTest::newRow("a trailing dot") << QStringLiteral("/d/data.") << false
+                                  << QStringLiteral("/d/data..csv") << none;
+  QTest::newRow("longer") << QStringLiteral("/d/data.csvx") << false
+                          << QStringLiteral("/d/data.csvx.csv") << none;
+  QTest::newRow("full-width letters") << QStringLiteral(u"/d/data.ｃｓｖ") << false
+                                      << QStringLiteral(u"/d/data.ｃｓｖ.csv") << none;
   QTest::newRow("long s, which Unicode folds to s")
-      << QStringLiteral(u"/d/data.c\u017Fv") << QStringLiteral(u"/d/data.c\u017Fv.csv");
-  QTest::newRow("Japanese name") << QStringLiteral(u"/d/建設業者一覧.csv")
-                                 << QStringLiteral(u"/d/建設業者一覧.csv");
+      << QStringLiteral(u"/d/data.c\u017Fv") << false << QStringLiteral(u"/d/data.c\u017Fv.csv")
+      << none;
+  QTest::newRow("Japanese name") << QStringLiteral(u"/d/建設業者一覧.csv") << false
+                                 << QStringLiteral(u"/d/建設業者一覧.csv") << none;
+  // A workbook: the CSV file the harvest works in goes beside it.
+  QTest::newRow(".xlsx, whatever the type")
+      << QStringLiteral("/d/data.xlsx") << false << QStringLiteral("/d/data.csv")
+      << QStringLiteral("/d/data.xlsx");
+  QTest::newRow(".XLSX") << QStringLiteral("/d/data.XLSX") << true << QStringLiteral("/d/data.csv")
+                         << QStringLiteral("/d/data.XLSX");
+  QTest::newRow("workbook type, no extension")
+      << QStringLiteral(u"/d/東京") << true << QStringLiteral(u"/d/東京.csv")
+      << QStringLiteral(u"/d/東京.xlsx");
+  QTest::newRow("workbook type, another extension")
+      << QStringLiteral("/d/report.txt") << true << QStringLiteral("/d/report.txt.csv")
+      << QStringLiteral("/d/report.txt.xlsx");
+  QTest::newRow("workbook type, but the name says .csv")
+      << QStringLiteral("/d/data.csv") << true << QStringLiteral("/d/data.csv") << none;
+  QTest::newRow(".xlsx in a folder only")
+      << QStringLiteral("/d/v.xlsx/data") << false << QStringLiteral("/d/v.xlsx/data.csv") << none;
 }
 
 void RunStartTest::CsvExtensionIsAddedUnlessPresent() {
   QFETCH(QString, typed);
+  QFETCH(bool, workbookType);
   QFETCH(QString, written);
-  QCOMPARE(WithCsvExtension(typed), written);
+  QFETCH(QString, workbook);
+  const SaveTarget target = SaveTargetOf(typed, workbookType);
+  QCOMPARE(target.csvPath, written);
+  QCOMPARE(target.workbookPath, workbook);
 }
 
 void RunStartTest::ExistingFileIsReplaced_data() {
   QTest::addColumn<QString>("typed");
-  QTest::addColumn<QString>("existing");
+  QTest::addColumn<QStringList>("existing");
   QTest::addColumn<int>("answer");
-  QTest::addColumn<bool>("asked");
+  QTest::addColumn<QString>("asked");    // The names in the question; empty: none.
   QTest::addColumn<QString>("written");  // Empty: no run.
+  const QString data = QStringLiteral(u"「data.csv」");
   QTest::newRow("data, data.csv exists, keep it (the default)")
-      << QStringLiteral("data") << QStringLiteral("data.csv") << kNoAnswer << true << QString();
+      << QStringLiteral("data") << QStringList{QStringLiteral("data.csv")} << kNoAnswer << data
+      << QString();
   QTest::newRow("data, data.csv exists, overwrite")
-      << QStringLiteral("data") << QStringLiteral("data.csv") << mb::kIdYes << true
-      << QStringLiteral("data.csv");
-  QTest::newRow("data.csv exists: the dialog asked already")
-      << QStringLiteral("data.csv") << QStringLiteral("data.csv") << kNoAnswer << false
-      << QStringLiteral("data.csv");
-  QTest::newRow("data.CSV exists: the dialog asked already")
-      << QStringLiteral("data.CSV") << QStringLiteral("data.CSV") << kNoAnswer << false
-      << QStringLiteral("data.CSV");
+      << QStringLiteral("data") << QStringList{QStringLiteral("data.csv")} << int(mb::kIdYes)
+      << data << QStringLiteral("data.csv");
+  // The dialog asks nothing: the window asks once, whatever the name.
+  QTest::newRow("data.csv exists, keep it (the default)")
+      << QStringLiteral("data.csv") << QStringList{QStringLiteral("data.csv")} << kNoAnswer << data
+      << QString();
+  QTest::newRow("data.CSV exists, overwrite")
+      << QStringLiteral("data.CSV") << QStringList{QStringLiteral("data.CSV")} << int(mb::kIdYes)
+      << QStringLiteral(u"「data.CSV」") << QStringLiteral("data.CSV");
   QTest::newRow("report.txt exists: another file")
-      << QStringLiteral("report.txt") << QStringLiteral("report.txt") << kNoAnswer << false
-      << QStringLiteral("report.txt.csv");
+      << QStringLiteral("report.txt") << QStringList{QStringLiteral("report.txt")} << kNoAnswer
+      << QString() << QStringLiteral("report.txt.csv");
+  QTest::newRow("data.xlsx, both files exist: one question for both")
+      << QStringLiteral("data.xlsx")
+      << QStringList{QStringLiteral("data.xlsx"), QStringLiteral("data.csv")} << int(mb::kIdYes)
+      << QStringLiteral(u"「data.xlsx」と「data.csv」") << QStringLiteral("data.csv");
+  QTest::newRow("data.xlsx, the CSV file beside it exists, keep it")
+      << QStringLiteral("data.xlsx") << QStringList{QStringLiteral("data.csv")} << kNoAnswer << data
+      << QString();
 }
 
 void RunStartTest::ExistingFileIsReplaced() {
   QFETCH(QString, typed);
-  QFETCH(QString, existing);
+  QFETCH(QStringList, existing);
   QFETCH(int, answer);
-  QFETCH(bool, asked);
+  QFETCH(QString, asked);
   QFETCH(QString, written);
   // 40 companies, none found by this search: the run ends at once.
   StandinWindow run({"--companies", "40"});
-  WriteFile(run.PathOf(existing), "old contents\r\n");
+  for (const QString& name : existing) WriteFile(run.PathOf(name), "old contents\r\n");
   run.Tick({kTokyo}, {kGeneralBuilding});
   if (answer != kNoAnswer) run.window->messages.answers = {answer};
   run.Start(run.PathOf(typed));
 
   const QList<ShownMessage>& shown = run.window->messages.shown;
-  if (asked) {
+  if (!asked.isEmpty()) {
     QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].text, QStringLiteral(u"「data.csv」は既に存在します。\n上書きしますか？"));
+    QCOMPARE(shown[0].text, asked + QStringLiteral(u"は既に存在します。\n上書きしますか？"));
     QCOMPARE(shown[0].caption, QStringLiteral(u"上書き確認"));
     QCOMPARE(shown[0].flags, 0x40124u);  // No is the default.
   }
@@ -172,16 +214,21 @@ void RunStartTest::ExistingFileIsReplaced() {
     QCOMPARE(shown.size(), 1);
     QVERIFY(run.Idle());
     QVERIFY(!run->WorkerAlive());
-    QCOMPARE(ReadFile(run.PathOf(existing)), QByteArray("old contents\r\n"));
+    for (const QString& name : existing) {
+      QCOMPARE(ReadFile(run.PathOf(name)), QByteArray("old contents\r\n"));
+    }
     return;
   }
   QVERIFY(run.Running());
   QCOMPARE(run->SaveFilePath(), run.PathOf(written));
   QTRY_VERIFY_WITH_TIMEOUT(run.Idle(), 10000);
+  QCOMPARE(shown.size(), asked.isEmpty() ? 1 : 2);
   QCOMPARE(shown.last().text, QStringLiteral(u"該当する業者情報は見つかりませんでした。"));
   QCOMPARE(ReadCsv(run.PathOf(written)).header, CsvHeaderLine());
-  if (existing != written) {
-    QCOMPARE(ReadFile(run.PathOf(existing)), QByteArray("old contents\r\n"));
+  // The files replaced are gone (nothing found: no workbook); others stay.
+  for (const QString& name : existing) {
+    if (run.PathOf(name) == run.PathOf(written)) continue;
+    QCOMPARE(QFile::exists(run.PathOf(name)), name == u"report.txt");
   }
 }
 

@@ -129,8 +129,9 @@ void WindowTest::InitialStates() {
   auto* saveDlg = window->findChild<TSaveDialog*>(QStringLiteral("saveDlg"));
   QVERIFY(saveDlg != nullptr);
   QCOMPARE(saveDlg->Options.title, QStringLiteral(u"取得情報の保存先を指定してください"));
-  QCOMPARE(saveDlg->Options.nameFilter, QStringLiteral(u"CSVファイル (*.csv)"));
-  QVERIFY(saveDlg->Options.overwritePrompt);
+  QCOMPARE(saveDlg->Options.nameFilters, (QStringList{QStringLiteral(u"CSVファイル (*.csv)"),
+                                                      QStringLiteral(u"Excel ブック (*.xlsx)")}));
+  QVERIFY(!saveDlg->Options.overwritePrompt);
 }
 
 void WindowTest::AreaDropDownShowsTwentyRows() {
