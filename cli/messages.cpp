@@ -21,6 +21,13 @@ Language LanguageOfEnvironment() {
 
 namespace orvane::cli {
 
+std::string UsageErrorText(const std::string& message, Language language) {
+  return "orvane-harvest: " + message + "\n" +
+         Say(language, "Try 'orvane-harvest --help' for more information.",
+             "詳しくは 'orvane-harvest --help' を見てください。") +
+         "\n";
+}
+
 std::string VersionText(std::string_view program, std::string_view version) {
   return std::string(program) + " " + std::string(version) +
          "\nCopyright (c) 2026 The Orvane developers\n"
