@@ -2,11 +2,16 @@
 // as any run does and, when it ends, NAME.xlsx made from it; a run that did
 // not end complete says so in its workbook.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "harvest/folders.h"
+#include "harvest/run_journal.h"
 #include "harvest_fakes.h"
 #include "harvest_files.h"
 #include "harvest_process.h"
@@ -27,8 +32,18 @@ const std::vector<std::string> kDataset = {"--seed", "11", "--companies", "30"};
 class WorkbookRunTest : public testing::Test {
  protected:
   WorkbookRunTest() : tmp_(sandbox_.Dir() / "tmp") { fs::create_directories(tmp_); }
+  // Runs that did not end complete leave their journals with the program.
+  ~WorkbookRunTest() override {
+    const fs::path journals =
+        FindFolders(fs::path(ORVANE_HARVEST_PATH).parent_path()).journalFolder;
+    for (const char* csv : {"part.csv", "run.csv"})
+      RemoveJournal(JournalPathFor(journals, PathOf(csv)));
+  }
 
   Outcome Harvest(const test::StandinProcess& standin, std::vector<std::string> args) {
+    return Start(standin, std::move(args)).Wait();
+  }
+  HarvestProcess Start(const test::StandinProcess& standin, std::vector<std::string> args) {
     for (const std::string& a : {std::string("--service"), standin.Host(), std::string("--ca-file"),
                                  standin.CaFile().string(), std::string("--pause-ms"),
                                  std::string("0"), std::string("--no-history")}) {
@@ -36,7 +51,7 @@ class WorkbookRunTest : public testing::Test {
     }
     ProcessIo io;
     io.env = {"TMPDIR=" + tmp_.string()};
-    return HarvestProcess(args, sandbox_.Dir(), io).Wait();
+    return HarvestProcess(args, sandbox_.Dir(), io);
   }
 
   fs::path PathOf(const std::string& name) const { return sandbox_.Dir() / name; }
@@ -173,6 +188,43 @@ TEST_F(WorkbookRunTest, RunsThatDoNotEndCompleteOrCannotWriteTheWorkbook) {
     list.erase(list.begin());
     EXPECT_EQ(list, AsSheet(PathOf("part.csv")));
   }
+}
+
+TEST_F(WorkbookRunTest, AStoppedRunHasItsWorkbookAndItsResumeTheWholeOne) {
+  // Slow enough to be stopped after a few lines.
+  std::vector<std::string> slow = kDataset;
+  slow.insert(slow.end(), {"--latency-ms", "50"});
+  test::StandinProcess standin(slow);
+  const std::vector<std::string> args = {
+      "-o", PathOf("run.xlsx").string(), "--prefectures", "13", "--categories", "all", "-q"};
+  HarvestProcess run = Start(standin, args);
+  for (int i = 0; i < 400 && LoadLinesFromFile(PathOf("run.csv")).size() < 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  run.Signal(SIGINT);
+  const Outcome stopped = run.Wait();
+  ASSERT_EQ(stopped.exitCode, 130) << stopped.errors;
+  ASSERT_TRUE(fs::is_regular_file(PathOf("run.xlsx")));
+  const test::SheetRows part = AsSheet(PathOf("run.csv"));
+  const bool office = *test::OfficeProgram() != '\0';
+  if (office) {
+    auto sheets = test::ReadWorkbook(PathOf("run.xlsx"), sandbox_.Dir());
+    EXPECT_EQ(sheets.count("一覧"), 0u);
+    EXPECT_EQ(sheets.count("一覧（途中）"), 1u);
+  }
+
+  // The same command with --resume goes on in run.csv and writes the
+  // workbook over the stopped one.
+  std::vector<std::string> resume = {"-o", PathOf("run.xlsx").string(), "--resume", "-q"};
+  const Outcome resumed = Harvest(standin, resume);
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.errors;
+  const test::SheetRows whole = AsSheet(PathOf("run.csv"));
+  EXPECT_GT(whole.size(), part.size());
+
+  if (!office) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  auto sheets = test::ReadWorkbook(PathOf("run.xlsx"), sandbox_.Dir());
+  EXPECT_EQ(sheets.count("一覧（途中）"), 0u);
+  EXPECT_EQ(Cut(sheets["一覧"], kColumnCount), whole);
 }
 
 }  // namespace
