@@ -1,12 +1,6 @@
 #include "console_host.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <ctime>
-
 #include "json_text.h"
-#include "terminal_text.h"
 #include "web/cp932.h"
 
 namespace orvane::cli {
@@ -20,22 +14,6 @@ std::string Clock(long long s) {
     std::snprintf(text, sizeof text, "%02lld:%02lld", s / 60, s % 60);
   }
   return text;
-}
-
-std::string TimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
-// The terminal's width, or 80 when it cannot be known.
-int TerminalColumns(std::FILE* out) {
-  winsize size{};
-  if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
 }
 
 }  // namespace
@@ -65,39 +43,16 @@ std::string ProgressJson(const RunProgress& p) {
 }
 
 ConsoleHost::ConsoleHost(Style style, std::FILE* out, Language lang)
-    : style_(style), out_(out), lang_(lang) {}
+    : writer_(style, out), lang_(lang) {}
 
 void ConsoleHost::Progress(const RunProgress& progress) {
-  // Write errors (a closed pipe, a full disk) are no reason to stop a run
-  // over its progress, so they are not checked.
-  switch (style_) {
-    case Style::Terminal: {
-      // Cut to the width, so the line never wraps and leaves a trail when
-      // it is rewritten.
-      const std::string line =
-          CutToColumns(ProgressText(progress, lang_), TerminalColumns(out_) - 1);
-      std::fprintf(out_, "\r\x1b[K%s", line.c_str());
-      lineOpen_ = true;
-      break;
-    }
-    case Style::Lines:
-      std::fprintf(out_, "%s %s\n", TimeStamp().c_str(), ProgressText(progress, lang_).c_str());
-      break;
-    case Style::Json:
-      std::fprintf(out_, "%s\n", ProgressJson(progress).c_str());
-      break;
-    case Style::Quiet:
-      return;
-  }
-  std::fflush(out_);
+  writer_.Write(ProgressText(progress, lang_), ProgressJson(progress));
 }
 
 void ConsoleHost::Finish(const RunOutcome& outcome) {
   outcome_ = outcome;
   finished_ = true;
-  if (style_ == Style::Terminal && lineOpen_) std::fputc('\n', out_);
-  lineOpen_ = false;
-  std::fflush(out_);
+  writer_.End();
 }
 
 }  // namespace orvane::cli

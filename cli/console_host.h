@@ -8,6 +8,7 @@
 
 #include "harvest/harvest_host.h"
 #include "messages.h"
+#include "progress_writer.h"
 
 namespace orvane::cli {
 
@@ -18,12 +19,7 @@ std::string ProgressJson(const RunProgress& p);
 
 class ConsoleHost : public HarvestHost {
  public:
-  enum class Style {
-    Terminal,  // One line, rewritten in place and cut to the terminal's width.
-    Lines,     // One plain line per update, with a time stamp.
-    Json,      // One JSON object per update and line.
-    Quiet,     // Nothing.
-  };
+  using Style = ProgressWriter::Style;
 
   ConsoleHost(Style style, std::FILE* out, Language lang);
 
@@ -39,12 +35,10 @@ class ConsoleHost : public HarvestHost {
   const RunOutcome& Outcome() const { return outcome_; }
 
  private:
-  const Style style_;
-  std::FILE* const out_;
+  ProgressWriter writer_;
   const Language lang_;
   RunOutcome outcome_;
   std::atomic<bool> finished_{false};
-  bool lineOpen_ = false;
 };
 
 }  // namespace orvane::cli

@@ -67,7 +67,8 @@ std::string WithoutLineEnd(std::string text) {
 
 std::string EndJson(const RunOutcome& outcome, const Conclusion& conclusion,
                     const std::optional<AfterHarvestResult>& changes,
-                    const std::filesystem::path& logFile, Language lang) {
+                    const std::filesystem::path& logFile, const std::filesystem::path& workbook,
+                    Language lang) {
   static_cast<void>(lang);
   return "{\"event\":\"end\",\"result\":" + Text(ResultName(outcome, conclusion.exitCode)) +
          ",\"exit_code\":" + Number(conclusion.exitCode) + ",\"lines\":" + Number(outcome.lines) +
@@ -79,7 +80,8 @@ std::string EndJson(const RunOutcome& outcome, const Conclusion& conclusion,
          ",\"message\":" + Text(WithoutLineEnd(conclusion.message)) + ",\"count_check\":" +
          (outcome.countCheck.empty() ? "null" : Cp932Text(WithoutLineEnd(outcome.countCheck))) +
          ",\"changes\":" + (changes ? Changes(*changes) : "null") +
-         ",\"log\":" + (logFile.empty() ? "null" : Text(logFile.string())) + "}";
+         ",\"log\":" + (logFile.empty() ? "null" : Text(logFile.string())) +
+         ",\"workbook\":" + (workbook.empty() ? "null" : Text(workbook.string())) + "}";
 }
 
 }  // namespace orvane::cli

@@ -14,8 +14,10 @@
 namespace orvane::cli {
 
 // {"event":"end","result":…,"exit_code":…,…}, without a line end.
+// `workbook` is the workbook written at the run's end; empty for none.
 std::string EndJson(const RunOutcome& outcome, const Conclusion& conclusion,
                     const std::optional<AfterHarvestResult>& changes,
-                    const std::filesystem::path& logFile, Language lang);
+                    const std::filesystem::path& logFile, const std::filesystem::path& workbook,
+                    Language lang);
 
 }  // namespace orvane::cli

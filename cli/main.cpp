@@ -23,18 +23,23 @@
 #include "compare_command.h"
 #include "console_host.h"
 #include "end_json.h"
+#include "estimate_command.h"
 #include "harvest/catalog.h"
 #include "harvest/file_claim.h"
 #include "harvest/folders.h"
 #include "harvest/my_thread.h"
 #include "harvest/run_ledger.h"
 #include "harvest/service_trouble.h"
+#include "harvest_checks.h"
 #include "messages.h"
+#include "progress_writer.h"
 #include "report/harvest_reuse.h"
 #include "resume_choice.h"
 #include "run_folder.h"
 #include "run_outcome.h"
+#include "run_workbook.h"
 #include "sleep_lock.h"
+#include "stop_signals.h"
 #include "web/byte_text.h"
 #include "web/cp932.h"
 #include "web/curl_page_fetcher.h"
@@ -49,10 +54,7 @@ std::filesystem::path AreaDatabasePath() { return FindFolders(ExecutableFolder()
 std::filesystem::path TemporaryParent() { return RunFolderParent(FindFolders(ExecutableFolder())); }
 
 int UsageError(const std::string& message, Language lang) {
-  std::fprintf(stderr, "orvane-harvest: %s\n%s\n", message.c_str(),
-               Say(lang, "Try 'orvane-harvest --help' for more information.",
-                   "詳しくは 'orvane-harvest --help' を見てください。")
-                   .c_str());
+  std::fputs(UsageErrorText(message, lang).c_str(), stderr);
   return kExitUsage;
 }
 
@@ -69,101 +71,6 @@ int ListCities(int prefecture, Language lang) {
   return 0;
 }
 
-// Refuses an output that would hang the run (a FIFO) or hold no lines (a
-// folder) before anything starts.
-std::string CsvTargetError(const std::string& out, Language lang) {
-  if (out == "-") return {};
-  switch (CheckCsvTarget(out)) {
-    case CsvTarget::Usable:
-      return {};
-    case CsvTarget::Folder:
-      return Say(lang, out + " is a folder, not a file",
-                 out + " はフォルダーです。ファイルを指定してください。");
-    case CsvTarget::NotAFile:
-      break;
-  }
-  return Say(
-      lang, out + " is not a regular file (a FIFO or a socket); use a file or -o -",
-      out + " は通常のファイルではありません（FIFO など）。ファイルか -o - を指定してください。");
-}
-
-// Why the unfinished run in `out` cannot be gone on with, or nothing.
-std::string ResumeFileError(const std::string& out, const UnfinishedRun& run, Language lang) {
-  switch (run.check.state) {
-    case ResumeState::Ok:
-      return {};
-    case ResumeState::FileMissing:
-      return Say(lang, "--resume: " + out + " is gone; --restart starts it anew",
-                 "--resume: " + out + " がありません。--restart で最初から取得し直せます");
-    case ResumeState::FileShorter:
-      return Say(lang,
-                 "--resume: " + out +
-                     " is shorter than the unfinished run left it; --restart "
-                     "starts it anew",
-                 "--resume: " + out +
-                     " が途中の取得の時より短くなっています。--restart "
-                     "で最初から取得し直せます");
-    case ResumeState::FileChanged:
-    case ResumeState::FileUnreadable:
-    case ResumeState::JournalDamaged:
-      break;
-  }
-  return Say(lang,
-             "--resume: " + out + " was changed since the unfinished run; --restart starts it anew",
-             "--resume: " + out +
-                 " は途中の取得の後で変更されています。--restart "
-                 "で最初から取得し直せます");
-}
-
-// Why a journal that cannot be read stands in the way, or nothing.
-std::string UnreadableJournalError(const CliOptions& options, const FileClaim& claim,
-                                   Language lang) {
-  if (claim.unreadableJournal.empty() || options.restart) return {};
-  const std::string journal = claim.journalFile.string();
-  return options.resume
-             ? Say(lang,
-                   "--resume: the journal of " + options.out + " cannot be read (" + journal +
-                       ": " + claim.unreadableJournal + "); --restart starts the file anew",
-                   "--resume: " + options.out + " の取得の記録を読めません（" + journal + ": " +
-                       claim.unreadableJournal + "）。--restart で最初から取得し直せます")
-             : Say(lang,
-                   options.out + " has a journal that cannot be read (" + journal + ": " +
-                       claim.unreadableJournal + "); --restart starts the file anew",
-                   options.out + " には読めない取得の記録があります（" + journal + ": " +
-                       claim.unreadableJournal + "）。--restart で最初から取得し直せます");
-}
-
-// Lines of the file at `path`, as its line ends count them.
-long long LinesOf(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return 0;
-  long long lines = 0;
-  char buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-    lines += std::count(buffer, buffer + n, '\n');
-  }
-  std::fclose(file);
-  return lines;
-}
-
-// Why an existing file may not be written over, or nothing: a file that
-// holds something and is no unfinished run of this selection is replaced
-// only with --replace (or --restart, which says the same of a run).
-std::string ReplaceError(const CliOptions& options, const FileClaim& claim, Language lang) {
-  std::error_code error;
-  if (options.replace || options.restart || claim.target != FileClaim::Target::ExistingFile ||
-      std::filesystem::file_size(claim.csvFile, error) == 0 || error) {
-    return {};
-  }
-  const long long count = LinesOf(claim.csvFile);
-  const std::string lines = GroupThousands(count);
-  return Say(lang,
-             options.out + " exists (" + lines + (count == 1 ? " line" : " lines") +
-                 "); --replace writes over it",
-             options.out + " は既に存在します（" + lines +
-                 "行）。上書きするには --replace を指定してください");
-}
-
 // A failure's cause for the message: what ended the run at the service as
 // a sentence to act on, anything else as the run told it.
 std::string FailureDetail(const RunOutcome& outcome, const std::string& host, Language lang) {
@@ -177,29 +84,10 @@ std::string FailureDetail(const RunOutcome& outcome, const std::string& host, La
       lang == Language::Japanese ? TroubleLanguage::Japanese : TroubleLanguage::English);
 }
 
-ConsoleHost::Style StyleFor(const CliOptions& options) {
-  if (options.quiet) return ConsoleHost::Style::Quiet;
-  switch (options.progress) {
-    case ProgressStyle::Json:
-      return ConsoleHost::Style::Json;
-    case ProgressStyle::Lines:
-      return ConsoleHost::Style::Lines;
-    case ProgressStyle::Auto:
-      break;
-  }
-  return ::isatty(STDERR_FILENO) ? ConsoleHost::Style::Terminal : ConsoleHost::Style::Lines;
-}
-
 int Harvest(const CliOptions& options, Language lang) {
-  // The stop signals are taken by a thread of their own, which asks the
-  // run to stop; the run then closes the file with its complete lines. A
-  // closed terminal or SSH session (SIGHUP) stops it the same way.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // The stop signals ask the run to stop; it then closes the file with its
+  // complete lines.
+  StopSignals::Block();
 
   AreaDatabase areas(AreaDatabasePath());
   SelectionBuild build;
@@ -208,7 +96,9 @@ int Harvest(const CliOptions& options, Language lang) {
     if (!build.error.empty()) return UsageError(build.error, lang);
   }
 
-  if (const std::string error = CsvTargetError(options.out, lang); !error.empty()) {
+  // With a workbook the run writes NAME.csv, and NAME.xlsx once it ends.
+  const std::string& csv = options.csvOut;
+  if (const std::string error = CsvTargetError(csv, lang); !error.empty()) {
     std::fprintf(stderr, "orvane-harvest: %s\n", error.c_str());
     return kExitFileFault;
   }
@@ -221,15 +111,15 @@ int Harvest(const CliOptions& options, Language lang) {
   // that a redirected file is written where it stands.
   HarvestSetup setup;
   if (!options.service.empty()) setup.service.host = options.service;
-  const std::string target = options.out == "-" ? "/dev/stdout" : options.out;
+  const std::string target = csv == "-" ? "/dev/stdout" : csv;
   const ProgramFolders folders = FindFolders(ExecutableFolder());
   auto claim = std::make_shared<FileClaim>(RunLedger::Claim(target, folders.journalFolder));
   switch (claim->state) {
     case FileClaim::State::Claimed:
       break;
     case FileClaim::State::Busy:
-      return UsageError(Say(lang, options.out + " is being written by another run: ",
-                            options.out + " には別の取得が書き込み中です: ") +
+      return UsageError(Say(lang, csv + " is being written by another run: ",
+                            csv + " には別の取得が書き込み中です: ") +
                             claim->holder,
                         lang);
     case FileClaim::State::Refused:
@@ -253,12 +143,15 @@ int Harvest(const CliOptions& options, Language lang) {
       ChooseResume(options, unfinished, build.selection, setup.service.BaseUrl(), lang);
   if (!choice.error.empty()) return UsageError(choice.error, lang);
   if (choice.resume) {
-    if (const std::string error = ResumeFileError(options.out, *unfinished, lang); !error.empty()) {
+    if (const std::string error = ResumeFileError(csv, *unfinished, lang); !error.empty()) {
       return UsageError(error, lang);
     }
     build.selection = choice.selection;
     setup.service.host = choice.host;
   } else if (const std::string error = ReplaceError(options, *claim, lang); !error.empty()) {
+    return UsageError(error, lang);
+  }
+  if (const std::string error = WorkbookTargetError(options, choice.resume, lang); !error.empty()) {
     return UsageError(error, lang);
   }
 
@@ -298,24 +191,26 @@ int Harvest(const CliOptions& options, Language lang) {
                          options.reuseDays, options.compareWith, std::chrono::system_clock::now(),
                          lang == Language::Japanese);
     setup.reuse = reuse.reuse;
-    if (!reuse.note.empty() && !options.quiet && StyleFor(options) != ConsoleHost::Style::Json) {
+    if (!reuse.note.empty() && !options.quiet && ProgressStyleOf(options) != ProgressWriter::Style::Json) {
       std::fprintf(stderr, "orvane-harvest: %s\n", reuse.note.c_str());
     }
   }
 
-  ConsoleHost host(StyleFor(options), stderr, lang);
+  const ProgressWriter::Style style = ProgressStyleOf(options);
+  ConsoleHost host(style, stderr, lang);
   host.FSaveFileName = target;
   TMyThread run(true, host, build.selection, setup);
 
-  std::atomic<bool> done{false};
   std::atomic<bool> stopped{false};
-  std::thread watcher([&] {
-    const timespec tick{0, 100'000'000};
-    bool asked = false;
-    while (!done) {
-      if (sigtimedwait(&stopSignals, nullptr, &tick) <= 0) continue;
-      if (host.Finished()) continue;  // Too late to change how the run ended.
-      if (asked) {
+  StopSignals signals(
+      [&] {
+        if (host.Finished()) return false;  // Too late to change how the run ended.
+        stopped = true;
+        run.Terminate();
+        return true;
+      },
+      [&] {
+        if (host.Finished()) return;
         // A second signal: the run is stuck (a hung write, say). Every line
         // in the file went out in one write, so exiting now loses none.
         folder.Remove();
@@ -323,27 +218,13 @@ int Harvest(const CliOptions& options, Language lang) {
             "orvane-harvest: " + Say(lang, "stopped at once", "直ちに終了しました。") + "\n";
         [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
         ::_exit(kExitStopped);
-      }
-      asked = true;
-      stopped = true;
-      run.Terminate();
-    }
-  });
-  // The watcher is joined on every way out of here, exceptions included.
-  const auto joinWatcher = [&] {
-    done = true;
-    if (watcher.joinable()) watcher.join();
-  };
-  struct OnExit {
-    std::function<void()> fn;
-    ~OnExit() { fn(); }
-  } const joinOnExit{joinWatcher};
+      });
   SleepLock awake;  // Only while the run is active.
   awake.Take();
   run.Resume();
   run.WaitFor();
   awake.Release();
-  joinWatcher();
+  signals.Join();
 
   const RunOutcome& outcome = host.Outcome();
   RunEnd end;
@@ -354,10 +235,10 @@ int Harvest(const CliOptions& options, Language lang) {
   end.failureDetail = FailureDetail(outcome, setup.service.host, lang);
   end.closedPipe = outcome.result == kCsvWriteFailed &&
                    outcome.cause.find(std::strerror(EPIPE)) != std::string::npos;
-  end.out = options.out;
+  end.out = csv;
   end.tempFile = (folder.Path() / std::string(TMyThread::TempFileName)).string();
   end.quiet = options.quiet;
-  const Conclusion conclusion = Conclude(end, lang);
+  Conclusion conclusion = Conclude(end, lang);
   // What changed since the last harvest of the selection; the harvest is
   // complete whatever happens here.
   std::optional<AfterHarvestResult> changes;
@@ -365,11 +246,20 @@ int Harvest(const CliOptions& options, Language lang) {
     changes = AfterRun(options, RunIdentityOf(build.selection, setup, target), outcome, target,
                        folders, lang);
   }
-  const bool json = StyleFor(options) == ConsoleHost::Style::Json;
-  if (json) {
+  // The workbook is made of whatever the run left in its file; one that
+  // cannot be written is a file fault, and the CSV file stays.
+  std::optional<RunWorkbook> workbook;
+  if (options.format == OutputFormat::Xlsx && EndsWithWorkbook(outcome, target)) {
+    const bool complete = outcome.Complete() && !end.stopped;
+    workbook = WriteRunWorkbook(target, options.out, complete, changes, folders.settingsFile, lang);
+    if (!workbook->written) conclusion.exitCode = kExitFileFault;
+  }
+  if (style == ProgressWriter::Style::Json) {
     // The stream stays JSON to its end: the end is an object too.
+    if (workbook && !workbook->written) conclusion.message += workbook->error;
+    const std::string written = workbook && workbook->written ? options.out : std::string();
     std::fprintf(stderr, "%s\n",
-                 EndJson(outcome, conclusion, changes, setup.logFile, lang).c_str());
+                 EndJson(outcome, conclusion, changes, setup.logFile, written, lang).c_str());
     if (!outcome.listedFieldsFile.empty()) std::filesystem::remove(outcome.listedFieldsFile);
     return conclusion.exitCode;
   }
@@ -384,6 +274,9 @@ int Harvest(const CliOptions& options, Language lang) {
   }
   if (changes) std::fputs(AfterRunText(*changes, options.quiet, false, lang).c_str(), stderr);
   if (!outcome.listedFieldsFile.empty()) std::filesystem::remove(outcome.listedFieldsFile);
+  if (workbook) {
+    std::fputs(RunWorkbookText(*workbook, options.out, options.quiet, lang).c_str(), stderr);
+  }
   // Where the run's log is, after every run; after a quiet one only when
   // something went wrong (what was left out, and why, is in it).
   const bool wentWell =
@@ -458,8 +351,7 @@ int Main(int argc, char** argv) {
         return kExitFileFault;
       }
       if (options.estimate) {
-        return UsageError(
-            Say(lang, "--estimate is not available yet", "--estimate はまだ使えません"), lang);
+        return RunEstimateCommand(options, {AreaDatabasePath(), TemporaryParent()}, lang);
       }
       break;
   }

@@ -21,6 +21,13 @@ Language LanguageOfEnvironment() {
 
 namespace orvane::cli {
 
+std::string UsageErrorText(const std::string& message, Language language) {
+  return "orvane-harvest: " + message + "\n" +
+         Say(language, "Try 'orvane-harvest --help' for more information.",
+             "詳しくは 'orvane-harvest --help' を見てください。") +
+         "\n";
+}
+
 std::string VersionText(std::string_view program, std::string_view version) {
   return std::string(program) + " " + std::string(version) +
          "\nCopyright (c) 2026 The Orvane developers\n"
@@ -63,8 +70,8 @@ CSV ファイルに書き出します。
 
 出力:
   -o, --out ファイル        CSV ファイル。"-" は標準出力。FIFO やフォルダーは
-                            使えません。名前が .xlsx で終わるとワークブックも
-                            書き出し、CSV は同じ名前の .csv として隣に置きます
+                            使えません。名前が .xlsx で終わると同じ名前の .csv
+                            に取得し、終わったときにワークブックを書き出します
   --format csv|xlsx         出力の形式（既定: csv。-o の名前が .xlsx なら xlsx）
   --encoding cp932|utf-8    cp932（既定）: ウィンドウと同じバイト列。
                             utf-8: 同じ内容を BOM 付き UTF-8 で
@@ -85,8 +92,9 @@ CSV ファイルに書き出します。
                             から翌 7 時まで。時間外は待ちます
 
 ほかのコマンド:
-  --estimate                選択の各検索の最初のページだけを読み、件数の合計と
-                            取得にかかる時間を表示します。ファイルは書きません
+  --estimate                選択の各検索の最初のページだけを読み、該当件数、
+                            見えた業者数、取得に要る要求数と時間（待ち時間
+                            の合計）を表示します。ファイルは書きません
   --compare 古い 新しい     2 つの取得ファイルを比較し、変更を -o のファイル
                             （なければ 新しい_変更.csv）に書き出します
                             （取得はしません）
@@ -121,7 +129,7 @@ left_s）。
   2    使い方の誤り（選択がない、途中で終了した取得があるのに --resume も
        --restart もない、別の取得がファイルに書き込み中、なども）
   3    サービスの障害、または確認画面が返された
-  4    CSV ファイルまたは一時ファイルを作成・書き込みできなかった
+  4    CSV ファイル、ワークブック、一時ファイルを作成・書き込みできなかった
        （シグナルを受けた後でも 4）
   5    一部の業者情報を取得できなかった（書き出せた行は残ります）
   6    予期しない内部エラー
@@ -163,8 +171,8 @@ A name that matches nothing is a usage error that names the nearest names.
 
 Output:
   -o, --out FILE            the CSV file; "-" is standard output; a FIFO or a
-                            folder is refused; a name ending in .xlsx writes a
-                            workbook, with the CSV file beside it as NAME.csv
+                            folder is refused; a name ending in .xlsx harvests
+                            into NAME.csv and writes the workbook at the end
   --format csv|xlsx         csv (the default), or xlsx, as -o NAME.xlsx implies
   --encoding cp932|utf-8    cp932 (default): the window's file, byte for byte;
                             utf-8: the same text in UTF-8 with a byte-order mark
@@ -186,8 +194,9 @@ Output:
 
 Other commands:
   --estimate                read the first result page of every search of the
-                            selection and print the totals and the time a
-                            harvest would take; writes no file
+                            selection and print the hits, the companies seen,
+                            and the requests and time (at the pause) a harvest
+                            would take; writes no file
   --compare OLDER NEWER     compare two harvest files and write the changes to
                             the -o file (without -o, NEWER_変更.csv beside
                             NEWER); no harvest
@@ -222,7 +231,8 @@ Exit codes:
        --resume nor --restart was given, or another run is writing FILE)
   3    the service failed (its failure page, a page that could not be fetched,
        or a human check)
-  4    the CSV file or the temporary file could not be created or written
+  4    the CSV file, the workbook or the temporary file could not be created
+       or written
        (4 also when a signal came too)
   5    incomplete: some companies could not be read (the lines written stay)
   6    an unexpected internal error

@@ -15,6 +15,9 @@ enum class Language { English, Japanese };
 Language LanguageFrom(const char* lcAll, const char* lcMessages, const char* lang);
 Language LanguageOfEnvironment();
 
+// A usage error as stderr gets it: the message, then where help is.
+std::string UsageErrorText(const std::string& message, Language language);
+
 // The text of --help.
 std::string UsageText(Language language = Language::English);
 

@@ -46,19 +46,20 @@ ResumeChoice ChooseResume(const CliOptions& options, const std::optional<Unfinis
   if (options.restart) return choice;
   if (!options.resume) {
     if (unfinished) {
-      choice.error = Say(
-          lang,
-          options.out + " holds an unfinished run (" + GroupThousands(unfinished->lines) +
-              " lines); --resume goes on with it, --restart starts the file anew",
-          options.out + " には途中で終了した取得があります（" + GroupThousands(unfinished->lines) +
-              "件取得済み）。続けるには --resume、最初からやり直すには --restart "
-              "を指定してください");
+      choice.error =
+          Say(lang,
+              options.csvOut + " holds an unfinished run (" + GroupThousands(unfinished->lines) +
+                  " lines); --resume goes on with it, --restart starts the file anew",
+              options.csvOut + " には途中で終了した取得があります（" +
+                  GroupThousands(unfinished->lines) +
+                  "件取得済み）。続けるには --resume、最初からやり直すには --restart "
+                  "を指定してください");
     }
     return choice;
   }
   if (!unfinished) {
-    choice.error = Say(lang, "--resume: " + options.out + " holds no unfinished run",
-                       "--resume: " + options.out + " には途中で終了した取得がありません");
+    choice.error = Say(lang, "--resume: " + options.csvOut + " holds no unfinished run",
+                       "--resume: " + options.csvOut + " には途中で終了した取得がありません");
     return choice;
   }
   const auto selection = SelectionFromText(unfinished->identity.selection);

@@ -33,31 +33,31 @@ bool Exists(const std::filesystem::path& path) {
   return std::filesystem::exists(path, ignored);
 }
 
-// What the caller is told besides the result: values that could not be
-// read, and texts that were cut.
-void Notes(const WorkbookFigures& f, Language lang) {
+}  // namespace
+
+std::string WorkbookNotes(const WorkbookFigures& f, Language lang) {
+  std::string notes;
+  const auto note = [&](const std::string& text) { notes += "orvane-harvest: " + text + "\n"; };
   if (f.unreadablePeriods > 0) {
-    Error(Say(lang,
-              GroupThousands(f.unreadablePeriods) +
-                  " lines have a licence period that cannot be read; their dates are empty",
-              "許可の有効期間を読めない行が " + GroupThousands(f.unreadablePeriods) +
-                  " 行あります（日付は空欄です）"));
+    note(Say(lang,
+             GroupThousands(f.unreadablePeriods) +
+                 " lines have a licence period that cannot be read; their dates are empty",
+             "許可の有効期間を読めない行が " + GroupThousands(f.unreadablePeriods) +
+                 " 行あります（日付は空欄です）"));
   }
   if (f.unreadableCapitals > 0) {
-    Error(Say(lang,
-              GroupThousands(f.unreadableCapitals) +
-                  " lines have a capital that cannot be read; their amounts are empty",
-              "資本金額を読めない行が " + GroupThousands(f.unreadableCapitals) +
-                  " 行あります（金額は空欄です）"));
+    note(Say(lang,
+             GroupThousands(f.unreadableCapitals) +
+                 " lines have a capital that cannot be read; their amounts are empty",
+             "資本金額を読めない行が " + GroupThousands(f.unreadableCapitals) +
+                 " 行あります（金額は空欄です）"));
   }
   if (f.cutTexts > 0) {
-    Error(
-        Say(lang, GroupThousands(f.cutTexts) + " texts were too long for a cell and were cut",
-            "セルに収まらない長さの項目 " + GroupThousands(f.cutTexts) + " 個を途中で切りました"));
+    note(Say(lang, GroupThousands(f.cutTexts) + " texts were too long for a cell and were cut",
+             "セルに収まらない長さの項目 " + GroupThousands(f.cutTexts) + " 個を途中で切りました"));
   }
+  return notes;
 }
-
-}  // namespace
 
 int RunWorkbookCommand(const std::string& csv, const std::string& out, bool replace,
                        const WorkbookCommandFolders& folders, Language lang) {
@@ -100,7 +100,7 @@ int RunWorkbookCommand(const std::string& csv, const std::string& out, bool repl
     case WorkbookStatus::Written:
       break;
   }
-  Notes(result.figures, lang);
+  std::fputs(WorkbookNotes(result.figures, lang).c_str(), stderr);
   const WorkbookFigures& f = result.figures;
   std::string english = "workbook written: " + out + " (" + GroupThousands(f.lines) + " lines, " +
                         GroupThousands(f.companies) + " companies, " + GroupThousands(f.expiring) +

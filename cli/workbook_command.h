@@ -6,6 +6,7 @@
 #include <string>
 
 #include "messages.h"
+#include "report/workbook_writer.h"
 
 namespace orvane::cli {
 
@@ -16,6 +17,10 @@ struct WorkbookCommandFolders {
   // vux.ini, for its [Workbook] section.
   std::filesystem::path settingsFile;
 };
+
+// What is told besides a workbook's result: the values that could not be
+// read, and the texts that were cut; a whole line each, or nothing.
+std::string WorkbookNotes(const WorkbookFigures& figures, Language lang);
 
 // Writes the workbook of `csv` to `out`. The harvest's date is the day the
 // file was last written; the change file NAME_変更.csv beside it becomes

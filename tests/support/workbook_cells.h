@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct SheetCell {
   bool isText = false;
 
   friend bool operator==(const SheetCell&, const SheetCell&) = default;
+  // A failed expectation shows the cell, not its bytes.
+  friend void PrintTo(const SheetCell& cell, std::ostream* out) {
+    *out << (cell.isText ? "T(\"" + cell.text + "\")" : "N(" + cell.text + ")");
+  }
 };
 
 using SheetRows = std::vector<std::vector<SheetCell>>;
