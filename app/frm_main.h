@@ -28,6 +28,7 @@
 #include "harvest/my_thread.h"
 #include "harvest/selection.h"
 #include "report/after_harvest.h"
+#include "report/harvest_reuse.h"
 #include "web/service_settings.h"
 
 class QCheckBox;
@@ -244,6 +245,9 @@ class TFrmMain : public QWidget, public HarvestHost {
   // ended calls for them (true: the end of the run then waits for them);
   // AfterRunDone takes their result and ends the run.
   bool StartAfterRun();
+  // Before a run starts: where it leaves the listed fields of its lines
+  // for the history and, with ReuseDays=, the earlier harvest it reuses.
+  void PrepareRefresh(HarvestSetup& setup, const FileClaim& claim);
   void AfterRunDone(const AfterHarvestResult& result);
   // The status line of a complete run: its summary, then what changed.
   QString CompleteRunStatus() const;
@@ -291,12 +295,16 @@ class TFrmMain : public QWidget, public HarvestHost {
   QString runFolder_;
   // The search label of the run's last progress, for the status line.
   QString searchLabel_;
-  // The run's file lock and journal, held until its worker has ended.
   // How the last run ended, from its worker's Finish.
   RunOutcome outcome_;
   // The run's file and what it harvests, for the comparison after it; and
   // what the comparison found.
   FinishedHarvest runHarvest_;
+  // The earlier harvest a refresh reuses, and the copies it reads; kept
+  // until the next run starts or the window goes, as its worker may
+  // outlive the run's end.
+  ReuseSource reuse_;
+  QString reuseNote_;
   AfterRunJob afterRun_;
   AfterHarvestResult changes_;
   bool comparing_ = false;

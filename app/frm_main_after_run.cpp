@@ -17,11 +17,26 @@
 
 #include "app/frm_main.h"
 #include "app/run_state.h"
+#include "app/service_section.h"
 #include "report/history_settings.h"
 #include "web/cp932.h"
 #include "web/ini_file.h"
 
 namespace orvane {
+
+void TFrmMain::PrepareRefresh(HarvestSetup& setup, const FileClaim& claim) {
+  reuse_ = {};
+  reuseNote_.clear();
+  if (!claim.journalFile.empty()) setup.listedFieldsFile = claim.journalFile.string() + ".listed";
+  const int days = ReadReuseDays(IniFile(IniPath()));
+  if (days == 0) return;
+  reuse_ = PrepareReuse(folders_.historyFolder, runHarvest_.identity, days, {},
+                        std::chrono::system_clock::now(), true);
+  setup.reuse = reuse_.reuse;
+  // Why no earlier harvest is reused, or what it cannot compare: said when
+  // the run has ended, after its summary.
+  reuseNote_ = QString::fromStdString(reuse_.note);
+}
 
 bool TFrmMain::StartAfterRun() {
   std::error_code error;
@@ -33,6 +48,8 @@ bool TFrmMain::StartAfterRun() {
   harvest.lines = outcome_.lines;
   harvest.companies = outcome_.companies;
   harvest.finishedAt = std::chrono::system_clock::now();
+  harvest.listedFieldsFile = outcome_.listedFieldsFile;
+  harvest.reusedCompanies = outcome_.reusedCompanies;
   AfterHarvestOptions options;
   options.historyFolder = folders_.historyFolder;
   options.limits = ReadHistorySection(IniFile(IniPath()));
@@ -69,6 +86,7 @@ QString TFrmMain::CompleteRunStatus() const {
   if (!status.isEmpty() && !changes.empty()) {
     status += u'・' + QString::fromStdString(changes.substr(0, changes.find('\n')));
   }
+  if (!status.isEmpty() && !reuseNote_.isEmpty()) status += u'・' + reuseNote_;
   return status;
 }
 

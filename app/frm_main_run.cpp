@@ -105,6 +105,7 @@ void TFrmMain::btnActionClick() {
   runHarvest_.identity =
       HistoryIdentity(RunIdentityOf(inputs.selection, inputs.setup, FSaveFileName));
   runHarvest_.encoding = inputs.setup.csvEncoding;
+  PrepareRefresh(inputs.setup, *claim.claim);
   std::unique_ptr<TThread> worker;
   if (const auto failure = FailureOf([&] {
         worker =

@@ -6,6 +6,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/frm_main.h"
 #include "app/run_state.h"
 #include "app/run_texts.h"
@@ -19,6 +22,11 @@ using namespace run_texts;
 
 void TFrmMain::EndRun(unsigned code) {
   ++runsEnded_;
+  // The listed fields of a complete run's lines are in the history now.
+  if (!outcome_.listedFieldsFile.empty()) {
+    std::error_code error;
+    std::filesystem::remove(outcome_.listedFieldsFile, error);
+  }
   // A question about the run has no meaning any more.
   if (openQuestions_ > 0) messageBox_.CloseOpen(this);
   SetCursorShape(std::nullopt);

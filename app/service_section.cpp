@@ -28,4 +28,9 @@ std::optional<RunHours> ReadServiceHours(const IniFile& ini) {
   return ReadRunHours(Trim(ini.ReadString(kSection, "Hours", "")));
 }
 
+int ReadReuseDays(const IniFile& ini) {
+  const int days = ini.ReadInteger(kSection, "ReuseDays", 0);
+  return days > 0 && days <= 365 ? days : 0;
+}
+
 }  // namespace orvane

@@ -20,4 +20,9 @@ ServiceSettings ReadServiceSection(const IniFile& ini, const std::filesystem::pa
 // nothing when missing or not two hours that differ.
 std::optional<RunHours> ReadServiceHours(const IniFile& ini);
 
+// ReuseDays: a refresh takes the lines of companies unchanged since a
+// harvest of the same selection at most this many days old; 0 (the
+// default, and any value out of 0..365) reads every company.
+int ReadReuseDays(const IniFile& ini);
+
 }  // namespace orvane

@@ -22,6 +22,7 @@ class AfterRunTest : public QObject {
  private Q_SLOTS:
   void TwoRunsLeaveTheChangeFileAndTheSentence();
   void AHistoryThatCannotBeWrittenIsToldOnce();
+  void ReuseDaysRefreshesFromTheHistory();
 };
 
 namespace {
@@ -91,6 +92,33 @@ void AfterRunTest::AHistoryThatCannotBeWrittenIsToldOnce() {
   QCOMPARE(shown[1].text, kQuestion);
   QVERIFY2(form.lblStatus->text().startsWith(QStringLiteral(u"完了：")),
            qPrintable(form.lblStatus->text()));
+}
+
+void AfterRunTest::ReuseDaysRefreshesFromTheHistory() {
+  StandinWindow run;
+  TFrmMain& form = *run;
+  run.Tick({kTokyo}, {kGeneralBuilding});
+  QVERIFY(RunInto(run, QStringLiteral("first.csv")));
+  const int companies = run.standin.Stats(true).requests["detail"];
+  QVERIFY(companies > 0);
+
+  // The same selection with ReuseDays=: every company is unchanged, so no
+  // company page is asked for, and the lines are the first run's.
+  std::string ini = run.sandbox.ReadIni().value_or("");
+  ini.replace(ini.find("[Service]\r\n"), 11, "[Service]\r\nReuseDays=30\r\n");
+  run.sandbox.WriteIni(ini);
+  QVERIFY(RunInto(run, QStringLiteral("second.csv")));
+  QCOMPARE(run.standin.Stats().requests["detail"], 0);
+  const QString status = form.lblStatus->text();
+  QVERIFY2(status.contains(QStringLiteral(u"（再利用 ")) && !status.contains(u"照合なし"),
+           qPrintable(status));
+  QCOMPARE(ReadCsv(run.PathOf(QStringLiteral("second.csv"))).rows,
+           ReadCsv(run.PathOf(QStringLiteral("first.csv"))).rows);
+  // The listed fields went into the history with the entry, not left beside
+  // the journal.
+  for (const auto& entry : std::filesystem::directory_iterator(form.Folders().journalFolder)) {
+    QVERIFY2(entry.path().extension() != ".listed", entry.path().c_str());
+  }
 }
 
 }  // namespace orvane::test
