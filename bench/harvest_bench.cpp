@@ -1,9 +1,11 @@
 // A whole harvest of every prefecture and trade from a stand-in with N
 // companies: wall time, CPU time per company of this process (the stand-in
-// runs in its own), peak memory, and with a pause, the wall time against
-// its floor (pauses × pause).
+// runs in its own), peak memory, and with a pause, how much of the pause
+// the run's own work takes on top of it: wall against its floor (pauses ×
+// pause), and wall against pauses × pause plus the time every response
+// took to arrive (the service's share, which no pacing can save).
 //
-//   bench_harvest COMPANIES PAUSE_MS
+//   bench_harvest COMPANIES PAUSE_MS [LATENCY_MS]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -16,8 +18,46 @@
 #include "harvest/my_thread.h"
 #include "standin_process.h"
 #include "web/cp932.h"
+#include "web/curl_page_fetcher.h"
 
 namespace {
+
+// The libcurl fetcher, timed: the sum of the time from each request's
+// start to its response's end.
+class TimedFetcher : public orvane::PageFetcher {
+ public:
+  explicit TimedFetcher(const orvane::ServiceSettings& settings)
+      : inner_(settings, nullptr, WithoutRetries()) {}
+
+  orvane::FetchResult PostFormToFile(const std::string& body, const std::filesystem::path& file,
+                                     const std::string& path,
+                                     const std::string& referrer) override {
+    return Timed([&] { return inner_.PostFormToFile(body, file, path, referrer); });
+  }
+  orvane::FetchResult GetUrlToFile(const std::string& url,
+                                   const std::filesystem::path& file) override {
+    return Timed([&] { return inner_.GetUrlToFile(url, file); });
+  }
+  void ResetSession() override { inner_.ResetSession(); }
+
+  double seconds = 0;
+
+ private:
+  static orvane::FetchPolicy WithoutRetries() {
+    orvane::FetchPolicy policy;
+    policy.retryDelays.clear();
+    return policy;
+  }
+  template <typename Fetch>
+  orvane::FetchResult Timed(Fetch fetch) {
+    const auto started = std::chrono::steady_clock::now();
+    orvane::FetchResult result = fetch();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+  }
+
+  orvane::CurlPageFetcher inner_;
+};
 
 orvane::SelectionSnapshot Everything() {
   orvane::SelectionSnapshot s;
@@ -50,7 +90,9 @@ long PeakKilobytes() {
 int main(int argc, char** argv) {
   const int companies = argc > 1 ? std::atoi(argv[1]) : 500;
   const int pauseMs = argc > 2 ? std::atoi(argv[2]) : 0;
-  orvane::test::StandinProcess standin({"--companies", std::to_string(companies)});
+  const int latencyMs = argc > 3 ? std::atoi(argv[3]) : 0;
+  orvane::test::StandinProcess standin(
+      {"--companies", std::to_string(companies), "--latency-ms", std::to_string(latencyMs)});
 
   orvane::bench::CountingHost host;
   host.FSaveFileName = (standin.Folder() / "out.csv").string();
@@ -60,6 +102,8 @@ int main(int argc, char** argv) {
   setup.service.pauseMs = pauseMs;
   setup.appDir = standin.Folder();
   std::filesystem::create_directories(setup.appDir / "db");
+  const auto fetcher = std::make_shared<TimedFetcher>(setup.service);
+  setup.fetcher = fetcher;
 
   const long baselineKb = PeakKilobytes();
   const double cpuBefore = CpuSeconds();
@@ -89,6 +133,8 @@ int main(int argc, char** argv) {
     const double floor = pauses * pauseMs / 1000.0;
     std::printf("pauses %d x %d ms = floor %.2f s; wall / floor = %.3f\n", pauses, pauseMs, floor,
                 wall / floor);
+    std::printf("responses took %.2f s; wall / (floor + responses) = %.4f\n", fetcher->seconds,
+                wall / (floor + fetcher->seconds));
   }
   return host.FHarvestResult == orvane::kCompaniesWritten ? 0 : 1;
 }
