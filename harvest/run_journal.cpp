@@ -117,7 +117,10 @@ RunJournal::Opening RunJournal::Open(const fs::path& file, Access access) {
     const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     journal.reset(new RunJournal(db));
     if (opened != SQLITE_OK) return failed(opened);
+    // The journal grows with the run, and its pages are read back seldom:
+    // a small page cache keeps the run's memory the same whatever its size.
     if (!journal->Exec("PRAGMA busy_timeout = 5000") ||
+        !journal->Exec("PRAGMA cache_size = -256") ||
         (recovering && !journal->Exec("PRAGMA query_only = 1"))) {
       return failed(sqlite3_errcode(db));
     }
