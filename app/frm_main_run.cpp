@@ -127,7 +127,9 @@ TFrmMain::RunInputs TFrmMain::TakeRunInputs() {
   RunInputs inputs;
   inputs.selection = TakeSelection();
   inputs.setup.service = ReadServiceSettings();
-  inputs.setup.hours = ReadServiceHours(IniFile(IniPath()));
+  const IniFile ini(IniPath());
+  inputs.setup.hours = ReadServiceHours(ini);
+  inputs.setup.estimateFirst = ReadEstimateFirst(ini);
   inputs.setup.csvEncoding = CsvEncoding::Cp932;
   inputs.setup.appDir = ResponseFolder();
   inputs.setup.logFile = NewRunLogPath(folders_.stateFolder, std::chrono::system_clock::now());

@@ -33,4 +33,6 @@ int ReadReuseDays(const IniFile& ini) {
   return days > 0 && days <= 365 ? days : 0;
 }
 
+bool ReadEstimateFirst(const IniFile& ini) { return ini.ReadInteger(kSection, "Estimate", 1) != 0; }
+
 }  // namespace orvane

@@ -25,4 +25,9 @@ std::optional<RunHours> ReadServiceHours(const IniFile& ini);
 // default, and any value out of 0..365) reads every company.
 int ReadReuseDays(const IniFile& ini);
 
+// Estimate: 0 starts a run of several searches without first reading every
+// search's first page for the estimate; anything else (the default)
+// estimates.
+bool ReadEstimateFirst(const IniFile& ini);
+
 }  // namespace orvane

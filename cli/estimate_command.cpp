@@ -18,29 +18,6 @@
 namespace orvane::cli {
 namespace {
 
-// Two significant figures: an estimate claims no more.
-long long Rounded(long long value) {
-  if (value < 100) return value;
-  long long unit = 1;
-  while (value / unit >= 100) unit *= 10;
-  return (value + unit / 2) / unit * unit;
-}
-
-// The time in words, at least a minute: minutes, hours and minutes, or
-// from two days on days and hours.
-std::string TimeWords(long long seconds, Language lang) {
-  const long long minutes = std::max<long long>((seconds + 59) / 60, 1);
-  const std::string m = std::to_string(minutes % 60);
-  const std::string h = std::to_string(minutes / 60 % 24);
-  if (minutes < 60) return Say(lang, "about " + m + " min", "約" + m + "分");
-  if (minutes < 48 * 60) {
-    const std::string hours = std::to_string(minutes / 60);
-    return Say(lang, "about " + hours + " h " + m + " min", "約" + hours + "時間" + m + "分");
-  }
-  const std::string d = std::to_string(minutes / (24 * 60));
-  return Say(lang, "about " + d + " days " + h + " h", "約" + d + "日" + h + "時間");
-}
-
 std::string EndName(EstimateEnd end) {
   switch (end) {
     case EstimateEnd::Done:
@@ -133,13 +110,7 @@ std::string ProgressJson(const EstimateProgress& p) {
 }  // namespace
 
 std::string EstimateText(const RunEstimate& e, Language lang) {
-  const std::string hits = GroupThousands(e.counts.hits);
-  const std::string seen = GroupThousands(e.counts.companiesSeen);
-  const std::string requests = GroupThousands(Rounded(e.requests));
-  const std::string time = TimeWords(e.seconds, lang);
-  return Say(
-      lang, hits + " hits (" + seen + " companies seen), about " + requests + " requests, " + time,
-      "該当 " + hits + "件（見えた業者 " + seen + "社）・要求 約" + requests + "回・" + time);
+  return EstimateSentence(e, lang == Language::Japanese);
 }
 
 std::string EstimateJson(const RunEstimate& e, int exitCode, const std::string& message) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "harvest/run_estimate.h"
 #include "harvest/search_query.h"
 #include "harvest/selection_text.h"
 #include "web/byte_text.h"
@@ -167,6 +168,9 @@ void TMyThread::RunSearches() {
     }
     leftOutBefore = ledger_->LeftOutRows();
   }
+  // One search's first page tells all an estimate could, and the run reads
+  // it next.
+  if (setup_.estimateFirst && !setup_.resume && plan_.searches > 1) TellEstimate();
   // Warm-up: the search form once, so that the service's session cookie is
   // in the store before the first search.
   if (!WarmUp()) return;
@@ -301,6 +305,29 @@ bool TMyThread::WarmUp() {
     return false;
   }
   return TakeReply(reply, "search form");
+}
+
+// What goes wrong while estimating is the run's to meet: the run goes on
+// without an estimate.
+void TMyThread::TellEstimate() {
+  const RunEstimate estimate = EstimateRun(
+      selection_, ServiceSetupOf(setup_), StopRequest(), log_,
+      [this](const EstimateProgress& progress) {
+        ShowEstimateStatus(!progress.waiting.empty()
+                               ? progress.waiting
+                               : Cp932Literal("見込みを計算中：") + IntToStr(progress.search) +
+                                     "/" + IntToStr(progress.searches));
+      });
+  if (estimate.end != EstimateEnd::Done) return;
+  const std::string sentence = EstimateSentence(estimate, false);
+  log_.Write("estimate: " + sentence);
+  status_.estimate = Utf8ToCp932(EstimateSentence(estimate, true)).text;
+  ShowEstimateStatus(Cp932Literal("見込み：") + status_.estimate);
+}
+
+// The status line alone: the run's progress has not begun.
+void TMyThread::ShowEstimateStatus(const std::string& text) {
+  Synchronize([this, &text] { host_.ShowStatus(text); });
 }
 
 bool TMyThread::ServiceAnswers() { return TakeReply(session_.SearchForm(), "search form"); }

@@ -71,6 +71,9 @@ struct HarvestSetup {
   // Companies an earlier harvest read, for a refresh that reads only what
   // changed; null reads every company.
   std::shared_ptr<CompanyReuse> reuse;
+  // A new run first reads the first result page of every search and tells
+  // what the whole harvest will take, before its first company.
+  bool estimateFirst = false;
   // Where a complete run leaves the listed fields of its lines, for the
   // history; empty for nowhere.
   std::filesystem::path listedFieldsFile;
@@ -150,6 +153,8 @@ class TMyThread : public TThread {
   // Rows of the plan that did not reach the file: the run is incomplete.
   void NoteLeftOut(const std::string& what);
   bool WarmUp();
+  void TellEstimate();
+  void ShowEstimateStatus(const std::string& text);
   // Asks for the search form: true when the service answered with it.
   bool ServiceAnswers();
   RunOutcome EndRun();

@@ -185,6 +185,44 @@ long long HarvestRequests(const EstimateCounts& counts) {
   return 1 + counts.resultPages + counts.countChecks + std::llround(companyPages);
 }
 
+namespace {
+
+// Two significant figures: an estimate claims no more.
+long long Rounded(long long value) {
+  if (value < 100) return value;
+  long long unit = 1;
+  while (value / unit >= 100) unit *= 10;
+  return (value + unit / 2) / unit * unit;
+}
+
+// The time in words, at least a minute: minutes, hours and minutes, or
+// from two days on days and hours.
+std::string TimeWords(long long seconds, bool japanese) {
+  const long long minutes = std::max<long long>((seconds + 59) / 60, 1);
+  const std::string m = std::to_string(minutes % 60);
+  const std::string h = std::to_string(minutes / 60 % 24);
+  if (minutes < 60) return japanese ? "約" + m + "分" : "about " + m + " min";
+  if (minutes < 48 * 60) {
+    const std::string hours = std::to_string(minutes / 60);
+    return japanese ? "約" + hours + "時間" + m + "分" : "about " + hours + " h " + m + " min";
+  }
+  const std::string d = std::to_string(minutes / (24 * 60));
+  return japanese ? "約" + d + "日" + h + "時間" : "about " + d + " days " + h + " h";
+}
+
+}  // namespace
+
+std::string EstimateSentence(const RunEstimate& e, bool japanese) {
+  const std::string hits = GroupThousands(e.counts.hits);
+  const std::string seen = GroupThousands(e.counts.companiesSeen);
+  const std::string requests = GroupThousands(Rounded(e.requests));
+  const std::string time = TimeWords(e.seconds, japanese);
+  if (japanese) {
+    return "該当 " + hits + "件（見えた業者 " + seen + "社）・要求 約" + requests + "回・" + time;
+  }
+  return hits + " hits (" + seen + " companies seen), about " + requests + " requests, " + time;
+}
+
 RunEstimate EstimateRun(const SelectionSnapshot& selection, ServiceSetup setup,
                         const StopToken& stop, RunLog& log, const EstimateProgressFn& progress) {
   return Estimator(selection, std::move(setup), stop, log, progress).Run();

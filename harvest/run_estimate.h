@@ -78,6 +78,11 @@ struct EstimateProgress {
 
 using EstimateProgressFn = std::function<void(const EstimateProgress&)>;
 
+// The estimate in a sentence (UTF-8), its requests rounded to two figures
+// and its time in words: 「該当 12,345件（見えた業者 4,321社）・要求 約13,000回・
+// 約1時間48分」, or the same in English.
+std::string EstimateSentence(const RunEstimate& estimate, bool japanese);
+
 // Reads the first page of every search of the selection's plan on the
 // calling thread. Nothing is written but the log.
 RunEstimate EstimateRun(const SelectionSnapshot& selection, ServiceSetup setup,

@@ -117,10 +117,7 @@ RunJournal::Opening RunJournal::Open(const fs::path& file, Access access) {
     const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     journal.reset(new RunJournal(db));
     if (opened != SQLITE_OK) return failed(opened);
-    // The journal grows with the run, and its pages are read back seldom:
-    // a small page cache keeps the run's memory the same whatever its size.
     if (!journal->Exec("PRAGMA busy_timeout = 5000") ||
-        !journal->Exec("PRAGMA cache_size = -256") ||
         (recovering && !journal->Exec("PRAGMA query_only = 1"))) {
       return failed(sqlite3_errcode(db));
     }
@@ -151,6 +148,12 @@ RunJournal::Opening RunJournal::Open(const fs::path& file, Access access) {
     opening.error = "a journal of another version (layout " + std::to_string(layout) + ")";
     return opening;
   } else if (!readOnly && !journal->Exec("PRAGMA synchronous = FULL")) {
+    return failed(sqlite3_errcode(db));
+  }
+  // The journal grows with the run, and its pages are read back seldom: a
+  // small page cache keeps the run's memory the same whatever its size.
+  // (Set once the journal is known readable: the pragma reads its schema.)
+  if (!readOnly && !journal->Exec("PRAGMA cache_size = -256")) {
     return failed(sqlite3_errcode(db));
   }
   opening.state = OpenState::Opened;

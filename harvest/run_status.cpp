@@ -36,6 +36,9 @@ std::string RunStatus::SearchLabel() const {
 
 std::string RunStatus::StatusText() const {
   static const std::string kCount = Cp932Literal("件");
+  if (rowsRead == 0 && !estimate.empty()) {
+    return SearchLabel() + " - " + Cp932Literal("見込み：") + estimate;
+  }
   std::string text =
       SearchLabel() + " - " + GroupThousands(DoneCount) + "/" + GroupThousands(HitCount) + kCount;
   if (const long long left = SecondsLeft(); left >= 0) {

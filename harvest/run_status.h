@@ -50,6 +50,9 @@ class RunStatus {
   // failing (-1: only the quick retries, or no wait).
   std::string waitingCause;
   long long patienceLeftSeconds = -1;
+  // What the whole harvest will take, read before it started (code page
+  // 932); told in place of the counts until the first row is read.
+  std::string estimate;
 
   void EnterStep(const SearchStep& step);
   // The search in hand is behind the run now.
@@ -57,7 +60,8 @@ class RunStatus {
 
   // "area : category", the area with the prefecture being read.
   std::string SearchLabel() const;
-  // "area : category - done/hits件", with the time left once it can be told.
+  // "area : category - done/hits件", with the time left once it can be told;
+  // before the first row, "area : category - 見込み：" and the estimate.
   std::string StatusText() const;
   // Seconds left by the estimate, or -1 while unknown.
   long long SecondsLeft() const;

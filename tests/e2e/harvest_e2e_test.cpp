@@ -116,6 +116,30 @@ TEST(HarvestEndToEnd, EveryPageOfALongListAndExactlyTheNeededRequests) {
   EXPECT_EQ(stats.requestsTotal, 1 + searchPages + companies + withBranches);
 }
 
+// A run asked to estimate first reads every search's first page, tells
+// what the whole harvest will take before its first company, and then
+// writes the same file.
+TEST(HarvestEndToEnd, TheEstimateIsToldBeforeTheFirstCompany) {
+  Harvest harvest(standin::GenerateDataset(kSeed, 60));
+  harvest.Settings().estimateFirst = true;
+  harvest.Run(test::Prefectures({12, 26}, {}, false, true));
+  EXPECT_EQ(harvest.Csv(), harvest.Expected({{13, -1, "", "東京都", "全業種"},
+                                             {27, -1, "", "大阪府", "全業種"}}));
+  const std::vector<std::string> statuses = harvest.Host().Statuses();
+  const std::string hits = "見込み：該当 " + std::to_string(harvest.Host().outcome.hits) + "件";
+  const auto told = std::find_if(statuses.begin(), statuses.end(), [&](const std::string& s) {
+    return s.find(hits) != std::string::npos;
+  });
+  ASSERT_NE(told, statuses.end());
+  // Nothing before it counts rows.
+  for (auto s = statuses.begin(); s != told; ++s) EXPECT_EQ(s->find("件"), std::string::npos) << *s;
+  // Its own warm-up and one first page per search, besides the run's.
+  const auto stats = harvest.Standin().Stats();
+  EXPECT_EQ(stats.Requests("form"), 2);
+  EXPECT_EQ(stats.Requests("search"),
+            2 + ResultPages(harvest.Data(), 13) + ResultPages(harvest.Data(), 27));
+}
+
 TEST(HarvestEndToEnd, AllPrefecturesByOneCategoryPastTheDeepPageLimit) {
   Harvest harvest(standin::GenerateDataset(kSeed, 1000), {"--deep-page-limit", "1"});
   const int category = MostHeldCategory(harvest.Data());

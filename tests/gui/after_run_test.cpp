@@ -104,9 +104,7 @@ void AfterRunTest::ReuseDaysRefreshesFromTheHistory() {
 
   // The same selection with ReuseDays=: every company is unchanged, so no
   // company page is asked for, and the lines are the first run's.
-  std::string ini = run.sandbox.ReadIni().value_or("");
-  ini.replace(ini.find("[Service]\r\n"), 11, "[Service]\r\nReuseDays=30\r\n");
-  run.sandbox.WriteIni(ini);
+  run.AddServiceSetting("ReuseDays=30");
   QVERIFY(RunInto(run, QStringLiteral("second.csv")));
   QCOMPARE(run.standin.Stats().requests["detail"], 0);
   const QString status = form.lblStatus->text();

@@ -158,6 +158,8 @@ void RunFinishTest::RunWithoutCompaniesEndsWithItsMessage() {
   std::vector<std::string> args;
   for (const QString& arg : standinArgs) args.push_back(arg.toStdString());
   StandinWindow run(args);
+  // The fault rules count the run's own requests.
+  run.AddServiceSetting("Estimate=0");
   if (twoSearches) {
     run.Tick({kTokyo}, {kGeneralBuilding, kSpecificBuilding});
   } else {

@@ -1,6 +1,7 @@
 // Draws the window in the middle of a run against the stand-in and saves
-// it as a PNG:
-//   orvane_run_shot <out.png>
+// it as a PNG; with `estimate`, as the run tells its estimate, before its
+// first company:
+//   orvane_run_shot <out.png> [estimate]
 // Run it under Xvfb to picture the window with the system's real fonts.
 #include <QApplication>
 #include <QLabel>
@@ -14,10 +15,11 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: orvane_run_shot <out.png>\n");
+  if (args.size() != 2 && !(args.size() == 3 && args[2] == QStringLiteral("estimate"))) {
+    std::fprintf(stderr, "usage: orvane_run_shot <out.png> [estimate]\n");
     return 2;
   }
+  const bool estimate = args.size() == 3;
   using namespace orvane::test;
   // Slow answers, so that the run is caught half way.
   StandinWindow run({"--companies", "2000", "--latency-ms", "40"});
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
   run.Start(run.PathOf(QStringLiteral(u"建設業者一覧.csv")));
   const bool caught = QTest::qWaitFor(
       [&] {
+        if (estimate) return run->lblStatus->text().contains(QStringLiteral(u"見込み：該当"));
         return run->prgBar->value() >= 4 &&
                run->lblStatus->text().contains(QStringLiteral(" - 3/"));
       },

@@ -22,6 +22,13 @@ StandinWindow::StandinWindow(std::vector<std::string> standinArgs)
 // which may be talking to the stand-in.
 StandinWindow::~StandinWindow() { window.reset(); }
 
+void StandinWindow::AddServiceSetting(const std::string& line) {
+  const std::string section = "[Service]\r\n";
+  std::string ini = sandbox.ReadIni().value_or(section);
+  ini.insert(ini.find(section) + section.size(), line + "\r\n");
+  sandbox.WriteIni(ini);
+}
+
 QString StandinWindow::PathOf(const QString& name) const { return sandbox.Path() + u'/' + name; }
 
 void StandinWindow::Tick(std::initializer_list<int> areas, std::initializer_list<int> categories) {

@@ -27,6 +27,8 @@ class StandinWindow {
   TFrmMain& operator*() { return *window->form; }
   TFrmMain* operator->() { return window->form.get(); }
 
+  // Adds `line` ("Name=value") to the settings' [Service] section.
+  void AddServiceSetting(const std::string& line);
   // A path in the sandbox.
   QString PathOf(const QString& name) const;
   // Ticks areas and categories as a user would.
