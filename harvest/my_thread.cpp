@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "harvest/run_estimate.h"
 #include "harvest/search_query.h"
 #include "harvest/selection_text.h"
 #include "web/byte_text.h"
@@ -18,19 +17,6 @@ constexpr int kLeftOutNamed = 20;
 PageRequester::Clock ClockOf(const HarvestSetup& setup) {
   if (setup.clock) return setup.clock;
   return [] { return std::chrono::steady_clock::now(); };
-}
-
-ServiceSetup ServiceSetupOf(const HarvestSetup& setup) {
-  ServiceSetup service;
-  service.service = setup.service;
-  service.tempFile = setup.appDir / TMyThread::TempFileName;
-  service.fetcher = setup.fetcher;
-  service.pauser = setup.pauser;
-  service.clock = setup.clock;
-  service.retrySchedule = setup.retrySchedule;
-  service.fetchPolicy = setup.fetchPolicy;
-  service.hours = setup.hours;
-  return service;
 }
 
 int ResultOf(RunLedger::Fault fault) {
@@ -50,6 +36,19 @@ int ResultOf(RunLedger::Fault fault) {
 }
 
 }  // namespace
+
+ServiceSetup ServiceSetupOf(const HarvestSetup& setup) {
+  ServiceSetup service;
+  service.service = setup.service;
+  service.tempFile = setup.appDir / TMyThread::TempFileName;
+  service.fetcher = setup.fetcher;
+  service.pauser = setup.pauser;
+  service.clock = setup.clock;
+  service.retrySchedule = setup.retrySchedule;
+  service.fetchPolicy = setup.fetchPolicy;
+  service.hours = setup.hours;
+  return service;
+}
 
 TMyThread::TMyThread(bool createSuspended, HarvestHost& host, SelectionSnapshot selection,
                      HarvestSetup setup)
@@ -244,50 +243,11 @@ bool TMyThread::EndStep(const std::string& note) {
   return ConfirmLeftOut() && (ledger_->EndStep(step_, note) || LedgerFailed());
 }
 
-void TMyThread::ServiceFailed(const PageReply& reply, const std::string& what) {
-  if (host_.FHarvestResult <= kCompaniesWritten) {
-    trouble_ = reply.failure;
-    troubleStatus_ = reply.status;
-  }
-  FailRun(kServiceFailed, what + ": " + reply.cause);
-}
-
 void TMyThread::FailRun(int result, const std::string& detail) {
   if (host_.FHarvestResult > kCompaniesWritten) return;  // The first cause stays.
   log_.Write("failed (result " + IntToStr(result) + "): " + detail);
   host_.FHarvestResult = result;
   failure_ = detail;
-}
-
-bool TMyThread::TakeReply(const PageReply& reply, const std::string& what) {
-  EndWaitNotice();
-  switch (reply.outcome) {
-    case PageOutcome::Page:
-      givenUpInARow_ = 0;
-      unconfirmed_ = 0;
-      return true;
-    case PageOutcome::Stopped:
-      return false;
-    case PageOutcome::HumanCheck:
-      FailRun(kHumanCheck, what + ": " + reply.cause);
-      return false;
-    case PageOutcome::FileFault:
-      FailRun(kTempFileFailed, reply.cause);
-      return false;
-    case PageOutcome::Refused:
-      ServiceFailed(reply, what);
-      return false;
-    case PageOutcome::GaveUp:
-      break;
-  }
-  if (givenUpInARow_++ > 0) {
-    // Nothing has come back since the last page given up: the service
-    // itself is down, not one company's pages.
-    ServiceFailed(reply, what);
-    return false;
-  }
-  NoteLeftOut(what + ": " + reply.cause);
-  return false;
 }
 
 void TMyThread::NoteLeftOut(const std::string& what) {
@@ -297,39 +257,5 @@ void TMyThread::NoteLeftOut(const std::string& what) {
     leftOut_ += what + "\n";
   }
 }
-
-bool TMyThread::WarmUp() {
-  const PageReply reply = session_.SearchForm();
-  if (reply.outcome == PageOutcome::GaveUp) {
-    ServiceFailed(reply, "search form");
-    return false;
-  }
-  return TakeReply(reply, "search form");
-}
-
-// What goes wrong while estimating is the run's to meet: the run goes on
-// without an estimate.
-void TMyThread::TellEstimate() {
-  const RunEstimate estimate = EstimateRun(
-      selection_, ServiceSetupOf(setup_), StopRequest(), log_,
-      [this](const EstimateProgress& progress) {
-        ShowEstimateStatus(!progress.waiting.empty()
-                               ? progress.waiting
-                               : Cp932Literal("見込みを計算中：") + IntToStr(progress.search) +
-                                     "/" + IntToStr(progress.searches));
-      });
-  if (estimate.end != EstimateEnd::Done) return;
-  const std::string sentence = EstimateSentence(estimate, false);
-  log_.Write("estimate: " + sentence);
-  status_.estimate = Utf8ToCp932(EstimateSentence(estimate, true)).text;
-  ShowEstimateStatus(Cp932Literal("見込み：") + status_.estimate);
-}
-
-// The status line alone: the run's progress has not begun.
-void TMyThread::ShowEstimateStatus(const std::string& text) {
-  Synchronize([this, &text] { host_.ShowStatus(text); });
-}
-
-bool TMyThread::ServiceAnswers() { return TakeReply(session_.SearchForm(), "search form"); }
 
 }  // namespace orvane

@@ -84,6 +84,9 @@ struct HarvestSetup {
 RunIdentity RunIdentityOf(const SelectionSnapshot& selection, const HarvestSetup& setup,
                           const std::filesystem::path& csvFile);
 
+// How a run talks to the service, from its setup.
+ServiceSetup ServiceSetupOf(const HarvestSetup& setup);
+
 class TMyThread : public TThread {
  public:
   static constexpr std::string_view TempFileName = "db/tmp.dat";
