@@ -191,7 +191,8 @@ int Harvest(const CliOptions& options, Language lang) {
                          options.reuseDays, options.compareWith, std::chrono::system_clock::now(),
                          lang == Language::Japanese);
     setup.reuse = reuse.reuse;
-    if (!reuse.note.empty() && !options.quiet && ProgressStyleOf(options) != ProgressWriter::Style::Json) {
+    if (!reuse.note.empty() && !options.quiet &&
+        ProgressStyleOf(options) != ProgressWriter::Style::Json) {
       std::fprintf(stderr, "orvane-harvest: %s\n", reuse.note.c_str());
     }
   }

@@ -123,8 +123,8 @@ TEST(HarvestEndToEnd, TheEstimateIsToldBeforeTheFirstCompany) {
   Harvest harvest(standin::GenerateDataset(kSeed, 60));
   harvest.Settings().estimateFirst = true;
   harvest.Run(test::Prefectures({12, 26}, {}, false, true));
-  EXPECT_EQ(harvest.Csv(), harvest.Expected({{13, -1, "", "東京都", "全業種"},
-                                             {27, -1, "", "大阪府", "全業種"}}));
+  EXPECT_EQ(harvest.Csv(),
+            harvest.Expected({{13, -1, "", "東京都", "全業種"}, {27, -1, "", "大阪府", "全業種"}}));
   const std::vector<std::string> statuses = harvest.Host().Statuses();
   const std::string hits = "見込み：該当 " + std::to_string(harvest.Host().outcome.hits) + "件";
   const auto told = std::find_if(statuses.begin(), statuses.end(), [&](const std::string& s) {
