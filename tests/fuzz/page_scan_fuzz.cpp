@@ -1,11 +1,13 @@
-// Any bytes as a result page, a detail page and an office page: the scans
-// finish, never read outside the page, and every value stays on one line.
+// Any bytes as a result page, a detail page and an office page: the check
+// of the bytes and the joining of broken cells finish, the scans finish,
+// never read outside the page, and every value stays on one line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "harvest/hidden_fields.h"
+#include "harvest/page_lines.h"
 #include "harvest/page_recognition.h"
 #include "harvest/page_scan.h"
 #include "web/text_file.h"
@@ -24,7 +26,19 @@ void CheckRecord(const orvane::CompanyRecord& record) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvane;
-  const PageLines lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The readers see the joined lines of a whole page; the plain split
+  // stands for any page, whole or not.
+  const PageLines lines = IsWholeText(bytes) ? PageLinesOf(bytes) : SplitLines(bytes);
+  // Joining loses no text and adds nothing but one space per join.
+  if (IsWholeText(bytes)) {
+    const PageLines split = SplitLines(bytes);
+    std::size_t splitBytes = 0, joinedBytes = 0;
+    for (const auto& line : split) splitBytes += line.size();
+    for (const auto& line : lines) joinedBytes += line.size();
+    Check(lines.size() <= split.size());
+    Check(joinedBytes == splitBytes + (split.size() - lines.size()));
+  }
 
   (void)ScanHitCount(lines);
   for (const auto& row : CollectResultRows(lines).rows) Check(row.licenceNo.size() <= 8);
