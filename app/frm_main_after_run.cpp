@@ -45,11 +45,7 @@ bool TFrmMain::StartAfterRun() {
     return false;
   }
   FinishedHarvest harvest = runHarvest_;
-  harvest.lines = outcome_.lines;
-  harvest.companies = outcome_.companies;
-  harvest.finishedAt = std::chrono::system_clock::now();
-  harvest.listedFieldsFile = outcome_.listedFieldsFile;
-  harvest.reusedCompanies = outcome_.reusedCompanies;
+  TakeRunOutcome(outcome_, harvest);
   AfterHarvestOptions options;
   options.historyFolder = folders_.historyFolder;
   options.limits = ReadHistorySection(IniFile(IniPath()));

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "counting_host.h"
-#include "harvest/catalog.h"
 #include "harvest/my_thread.h"
 #include "standin_process.h"
 #include "web/cp932.h"
 #include "web/curl_page_fetcher.h"
+#include "whole_selection.h"
 
 namespace {
 
@@ -59,19 +59,6 @@ class TimedFetcher : public orvane::PageFetcher {
   orvane::CurlPageFetcher inner_;
 };
 
-orvane::SelectionSnapshot Everything() {
-  orvane::SelectionSnapshot s;
-  s.areaModeText = orvane::Cp932Literal("（全都道府県）");
-  for (const auto name : orvane::PrefectureNames()) {
-    s.areas.push_back({orvane::Cp932Literal(name), true});
-  }
-  for (const auto& text : orvane::CategoryTexts()) {
-    s.categories.push_back({orvane::Cp932Literal(text), true});
-  }
-  s.selectAllAreas = true;
-  return s;
-}
-
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -109,7 +96,7 @@ int main(int argc, char** argv) {
   const double cpuBefore = CpuSeconds();
   const auto started = std::chrono::steady_clock::now();
   {
-    orvane::TMyThread run(true, host, Everything(), setup);
+    orvane::TMyThread run(true, host, orvane::bench::Everything(), setup);
     run.Resume();
     run.WaitFor();
   }

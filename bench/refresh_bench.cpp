@@ -12,27 +12,14 @@
 #include <string>
 
 #include "counting_host.h"
-#include "harvest/catalog.h"
 #include "harvest/my_thread.h"
 #include "report/harvest_reuse.h"
 #include "standin_process.h"
 #include "web/cp932.h"
 #include "web/text_file.h"
+#include "whole_selection.h"
 
 namespace {
-
-orvane::SelectionSnapshot Everything() {
-  orvane::SelectionSnapshot s;
-  s.areaModeText = orvane::Cp932Literal("（全都道府県）");
-  for (const auto name : orvane::PrefectureNames()) {
-    s.areas.push_back({orvane::Cp932Literal(name), true});
-  }
-  for (const auto& text : orvane::CategoryTexts()) {
-    s.categories.push_back({orvane::Cp932Literal(text), true});
-  }
-  s.selectAllAreas = true;
-  return s;
-}
 
 struct Figures {
   int requests = 0;
@@ -58,7 +45,7 @@ Figures Run(orvane::test::StandinProcess& standin, const std::string& file,
   std::filesystem::create_directories(setup.appDir / "db");
   const auto started = std::chrono::steady_clock::now();
   {
-    orvane::TMyThread run(true, host, Everything(), setup);
+    orvane::TMyThread run(true, host, orvane::bench::Everything(), setup);
     run.Resume();
     run.WaitFor();
   }
@@ -124,9 +111,10 @@ int main(int argc, char** argv) {
   const double refreshPerRow = static_cast<double>(refresh.details + refresh.offices) / full.lines;
   const double fullHours = (kPages + kRows * fullPerRow) * 0.5 / 3600;
   const double refreshHours = (kPages + kRows * refreshPerRow) * 0.5 / 3600;
-  std::printf("whole country at 0.5 s a request: full %.1f h (%.1f days), refresh %.1f h, with %s%% "
-              "of companies in each kind of change\n",
-              fullHours, fullHours / 24, refreshHours, percent.c_str());
+  std::printf(
+      "whole country at 0.5 s a request: full %.1f h (%.1f days), refresh %.1f h, with %s%% "
+      "of companies in each kind of change\n",
+      fullHours, fullHours / 24, refreshHours, percent.c_str());
   std::filesystem::remove(earlierCsv);
   std::filesystem::remove(earlierListed);
   return 0;

@@ -66,11 +66,7 @@ AfterHarvestResult AfterRun(const CliOptions& options, const RunIdentity& run,
   harvest.csvFile = csvFile;
   harvest.identity = HistoryIdentity(run);
   harvest.encoding = static_cast<CsvEncoding>(run.encoding);
-  harvest.lines = outcome.lines;
-  harvest.companies = outcome.companies;
-  harvest.finishedAt = std::chrono::system_clock::now();
-  harvest.listedFieldsFile = outcome.listedFieldsFile;
-  harvest.reusedCompanies = outcome.reusedCompanies;
+  TakeRunOutcome(outcome, harvest);
 
   AfterHarvestOptions after;
   after.historyFolder = folders.historyFolder;

@@ -66,7 +66,9 @@ constexpr std::array<std::string_view, kColumnCount> kColumnNames{{
     "詳細ページURL",
 }};
 
-void AppendQuoted(std::string& line, std::string_view field) {
+}  // namespace
+
+void AppendQuotedField(std::string& line, std::string_view field) {
   line.push_back('"');
   for (const char c : field) {
     if (c == '"') line.push_back('"');
@@ -78,14 +80,12 @@ void AppendQuoted(std::string& line, std::string_view field) {
   line.push_back('"');
 }
 
-}  // namespace
-
 const std::string& CsvHeaderLine() {
   static const std::string header = [] {
     std::string line;
     for (const auto name : kColumnNames) {
       if (!line.empty()) line.push_back(',');
-      AppendQuoted(line, Cp932Literal(name));
+      AppendQuotedField(line, Cp932Literal(name));
     }
     return line;
   }();
@@ -96,7 +96,7 @@ std::string FormatCompanyLine(const CompanyRecord& record) {
   std::string line;
   for (std::size_t i = 0; i < record.size(); ++i) {
     if (i > 0) line.push_back(',');
-    AppendQuoted(line, record[i]);
+    AppendQuotedField(line, record[i]);
   }
   return line;
 }

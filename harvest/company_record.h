@@ -41,6 +41,10 @@ CsvTarget CheckCsvTarget(const std::filesystem::path& path);
 // Whether `path` names the file standard output writes to.
 bool IsStandardOutput(const std::filesystem::path& path);
 
+// Appends `field` enclosed in quotes, a quote doubled. A control byte
+// becomes a space, so that no field splits a line of the file.
+void AppendQuotedField(std::string& line, std::string_view field);
+
 // A running hash of bytes (FNV-1a, 64 bits): the journal keeps it for the
 // bytes of the file, to tell a file changed since from one left as it was.
 inline constexpr unsigned long long kEmptyHash = 14695981039346656037ull;

@@ -222,6 +222,14 @@ std::chrono::year_month_day LocalDay(std::chrono::system_clock::time_point time)
          std::chrono::day{static_cast<unsigned>(local.tm_mday)};
 }
 
+void TakeRunOutcome(const RunOutcome& outcome, FinishedHarvest& harvest) {
+  harvest.lines = outcome.lines;
+  harvest.companies = outcome.companies;
+  harvest.finishedAt = std::chrono::system_clock::now();
+  harvest.listedFieldsFile = outcome.listedFieldsFile;
+  harvest.reusedCompanies = outcome.reusedCompanies;
+}
+
 AfterHarvestResult AfterHarvest(const FinishedHarvest& harvest,
                                 const AfterHarvestOptions& options) {
   AfterHarvestResult result;

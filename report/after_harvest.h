@@ -15,6 +15,7 @@
 
 #include "harvest/company_record.h"
 #include "harvest/run_journal.h"
+#include "harvest/run_outcome.h"
 #include "report/change_summary.h"
 #include "report/harvest_file.h"
 #include "report/history_settings.h"
@@ -73,6 +74,10 @@ struct AfterHarvestResult {
 // Compares the harvest with its baseline and writes the change file, then
 // enters it into the history. In this order, so that a harvest is never
 // its own baseline. The files are streamed, never held in memory.
+// Takes what a run's outcome says of its harvest into `harvest` (its
+// lines, companies, listed fields and reuse), ended now.
+void TakeRunOutcome(const RunOutcome& outcome, FinishedHarvest& harvest);
+
 AfterHarvestResult AfterHarvest(const FinishedHarvest& harvest, const AfterHarvestOptions& options);
 
 // The day `time` falls on, on the local clock.

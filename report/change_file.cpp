@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "harvest/company_record.h"
 #include "quoted_line.h"
 #include "web/cp932.h"
 

@@ -49,14 +49,4 @@ QuotedLineSplit SplitQuotedLine(std::string_view line, std::span<QuotedField> fi
   return {QuotedLineFault::None, count};
 }
 
-void AppendQuotedField(std::string& line, std::string_view field) {
-  line.push_back('"');
-  for (const char c : field) {
-    if (c == '"') line.push_back('"');
-    const auto byte = static_cast<unsigned char>(c);
-    line.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
-  }
-  line.push_back('"');
-}
-
 }  // namespace orvane

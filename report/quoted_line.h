@@ -37,8 +37,4 @@ struct QuotedLineSplit {
 // for UTF-8.
 QuotedLineSplit SplitQuotedLine(std::string_view line, std::span<QuotedField> fields);
 
-// Appends `field` enclosed in quotes, a quote doubled. A control byte
-// becomes a space, as in the harvest file, so that no field splits a line.
-void AppendQuotedField(std::string& line, std::string_view field);
-
 }  // namespace orvane
