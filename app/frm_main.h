@@ -304,7 +304,6 @@ class TFrmMain : public QWidget, public HarvestHost {
   // until the next run starts or the window goes, as its worker may
   // outlive the run's end.
   ReuseSource reuse_;
-  QString reuseNote_;
   AfterRunJob afterRun_;
   AfterHarvestResult changes_;
   bool comparing_ = false;

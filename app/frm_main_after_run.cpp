@@ -26,16 +26,12 @@ namespace orvane {
 
 void TFrmMain::PrepareRefresh(HarvestSetup& setup, const FileClaim& claim) {
   reuse_ = {};
-  reuseNote_.clear();
   if (!claim.journalFile.empty()) setup.listedFieldsFile = claim.journalFile.string() + ".listed";
   const int days = ReadReuseDays(IniFile(IniPath()));
   if (days == 0) return;
   reuse_ = PrepareReuse(folders_.historyFolder, runHarvest_.identity, days, {},
                         std::chrono::system_clock::now(), true);
   setup.reuse = reuse_.reuse;
-  // Why no earlier harvest is reused, or what it cannot compare: said when
-  // the run has ended, after its summary.
-  reuseNote_ = QString::fromStdString(reuse_.note);
 }
 
 bool TFrmMain::StartAfterRun() {
@@ -82,7 +78,10 @@ QString TFrmMain::CompleteRunStatus() const {
   if (!status.isEmpty() && !changes.empty()) {
     status += u'・' + QString::fromStdString(changes.substr(0, changes.find('\n')));
   }
-  if (!status.isEmpty() && !reuseNote_.isEmpty()) status += u'・' + reuseNote_;
+  // Why no earlier harvest was reused, or what it could not compare.
+  if (!status.isEmpty() && !reuse_.note.empty()) {
+    status += u'・' + QString::fromStdString(reuse_.note);
+  }
   return status;
 }
 

@@ -1,5 +1,6 @@
 #include "service_section.h"
 
+#include "harvest/company_reuse.h"
 #include "web/byte_text.h"
 #include "web/cp932.h"
 
@@ -30,7 +31,7 @@ std::optional<RunHours> ReadServiceHours(const IniFile& ini) {
 
 int ReadReuseDays(const IniFile& ini) {
   const int days = ini.ReadInteger(kSection, "ReuseDays", 0);
-  return days > 0 && days <= 365 ? days : 0;
+  return days > 0 && days <= kMaxReuseDays ? days : 0;
 }
 
 bool ReadEstimateFirst(const IniFile& ini) { return ini.ReadInteger(kSection, "Estimate", 1) != 0; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harvest/company_record.h"
+#include "harvest/company_reuse.h"
 #include "messages.h"
 
 namespace orvane::cli {
@@ -90,10 +91,6 @@ struct CliOptions {
   bool encodingGiven = false;
   bool serviceGiven = false;
 };
-
-// The longest --reuse-days: a year-old record is too stale to stand in for a
-// fresh read.
-inline constexpr int kMaxReuseDays = 365;
 
 struct ParseResult {
   CliOptions options;

@@ -12,6 +12,10 @@
 
 namespace orvane {
 
+// The most days a refresh may reuse: a year-old record is too stale to
+// stand in for a fresh read.
+inline constexpr int kMaxReuseDays = 365;
+
 struct ReusedCompany {
   // The line's columns as the earlier harvest wrote them (code page 932);
   // the run takes the company's and the office's columns from it.
